@@ -1,0 +1,45 @@
+// Logging: info, warning and error lines to stderr and to a log file.
+//
+// Lines are kept as given, rich-text colour tags included ("<color=red>…</color>"):
+// they are developer lines and never reach the user. Tests can read the most recent
+// lines back through Log::Recent() to check that a step logged what it must.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2, Off = 3 };
+
+class Log {
+public:
+    static void Info(std::string_view line);
+    static void Warning(std::string_view line);
+    static void Error(std::string_view line);
+    static void Write(LogLevel level, std::string_view line);
+
+    // Lines below this level are not written to stderr (the file and the recent list keep all).
+    static void SetStderrLevel(LogLevel level);
+    // Opens (appends to) a log file; an empty path closes it.
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+    // The last few thousand lines, oldest first.
+    static std::vector<Line> Recent();
+    static void ClearRecent();
+    // True when a recent line equals `text` exactly (at any level, or at `level`).
+    static bool Contains(std::string_view text);
+    static bool Contains(LogLevel level, std::string_view text);
+    // Number of recent lines that equal `text`.
+    static int Count(std::string_view text);
+
+    static bool ParseLevel(std::string_view name, LogLevel& out);
+};
+
+}  // namespace eng

@@ -1,0 +1,102 @@
+// The engine: owns the scene, the clock, the screen and the queue of platform callbacks,
+// and runs frames. One engine exists at a time (Engine::Get()); tests make their own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/image.h"
+#include "platform/engine/scene.h"
+
+namespace eng {
+
+class SceneRenderer;
+
+class Screen {
+public:
+    static int width();
+    static int height();
+};
+
+struct EngineConfig {
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    double fixedStep = 1.0 / 60.0;  // seconds per frame for the fixed clock
+    bool fixedClock = true;         // headless and tests; the window uses real time
+    int renderThreads = 0;          // 0 = all cores
+    bool render = true;             // false: no frame is drawn (logic-only tests)
+};
+
+// Something updated once per frame before the start phase (camera captures, etc.).
+class FrameHook {
+public:
+    virtual ~FrameHook() = default;
+    virtual void BeforeFrame() = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static bool Exists();
+
+    const EngineConfig& config() const { return config_; }
+    Scene& scene() { return *scene_; }
+    int screenWidth() const { return config_.screenWidth; }
+    int screenHeight() const { return config_.screenHeight; }
+
+    // Runs one frame (see Scene for its phases). `realDelta` is the measured frame time
+    // for a real-time clock; the fixed clock ignores it.
+    void Frame(double realDelta = 0);
+    int64_t frameCount() const;
+
+    // Application pause/resume (leaving and returning to the app) and quit.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    void RequestQuit();
+    bool quitRequested() const { return quit_; }
+    // Calls OnQuit on active components (once).
+    void Shutdown();
+
+    // Thread-safe: runs fn on the logic thread at the start of the next frame.
+    void Post(std::function<void()> fn);
+
+    // Captures the whole screen as it looks at the end of this frame into a PNG file,
+    // rendered at `superSize` times the screen's width and height. The file is written
+    // after the frame is rendered (atomically: it appears complete or not at all).
+    void CaptureScreenshot(const std::string& path, int superSize = 1);
+    // Last rendered frame at 1×.
+    const Image& frame() const { return frame_; }
+    // Renders the current scene into `out` at `magnification` without advancing time.
+    void RenderTo(Image& out, int magnification = 1);
+    SceneRenderer* renderer() { return renderer_.get(); }
+
+    void AddFrameHook(FrameHook* hook);
+    void RemoveFrameHook(FrameHook* hook);
+
+    // Set by the frontend: the scene's frame was just presented (window).
+    std::function<void(const Image&)> onPresent;
+
+private:
+    struct CaptureRequest { std::string path; int superSize; };
+    void ServeCaptures();
+    EngineConfig config_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<SceneRenderer> renderer_;
+    Image frame_;
+    Image captureBuffer_;
+    std::vector<CaptureRequest> captures_;
+    std::vector<FrameHook*> hooks_;
+    std::mutex postMu_;
+    std::vector<std::function<void()>> posted_, running_;
+    bool paused_ = false, quit_ = false, shutDown_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,60 @@
+// Input of the current frame: the primary touch (mouse or first finger), further
+// touches, and keys. Screen positions are pixels of the emulated screen with the origin
+// at the bottom-left corner (a window's or a script's top-left points are converted
+// by the frontend).
+//
+// Events arrive between frames from the frontend (Input::Feed*) and are latched at the
+// start of a frame: a press and a release of the same finger within one frame are both
+// seen in that frame (PrimaryDown and PrimaryUp are then both true).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/base/math.h"
+
+namespace eng {
+
+enum class Key { Escape, Space, Enter, Backspace, Left, Right, Up, Down,
+                 A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+                 Count };
+
+bool ParseKeyName(std::string_view name, Key& out);  // "escape", "back", "space", "c", …
+const char* KeyName(Key k);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;       // screen pixels, bottom-left origin
+    Vec2 deltaPosition;  // movement since the last frame
+    TouchPhase phase = TouchPhase::Stationary;
+};
+
+class Input {
+public:
+    // The primary touch (finger 0, or the mouse).
+    static bool PrimaryDown();   // went down this frame
+    static bool PrimaryHeld();   // is down
+    static bool PrimaryUp();     // went up this frame
+    static Vec2 PrimaryPosition();  // current (or last) position
+
+    // Every touch that is down this frame or ended this frame.
+    static int TouchCount();
+    static Touch GetTouch(int i);
+
+    static bool KeyDown(Key k);
+    static bool KeyHeld(Key k);
+    static bool KeyUp(Key k);
+
+    // Frontend side: queue events for the next frame.
+    static void FeedPress(int finger, Vec2 screenPos);
+    static void FeedMove(int finger, Vec2 screenPos);
+    static void FeedRelease(int finger);
+    static void FeedKey(Key k, bool down);
+    // Engine side: apply the queued events (start of a frame).
+    static void Latch();
+    static void Reset();
+};
+
+}  // namespace eng
