@@ -10,6 +10,7 @@
 
 #include "platform/base/image.h"
 #include "platform/engine/scene.h"
+#include "platform/imaging/codec.h"
 
 namespace eng {
 
@@ -71,7 +72,9 @@ public:
     // Captures the whole screen as it looks at the end of this frame into a PNG file,
     // rendered at `superSize` times the screen's width and height. The file is written
     // after the frame is rendered (atomically: it appears complete or not at all).
-    void CaptureScreenshot(const std::string& path, int superSize = 1);
+    // Stored (uncompressed) PNG is the fastest to write and read back.
+    void CaptureScreenshot(const std::string& path, int superSize = 1, PngLevel level = PngLevel::Stored);
+    int pendingCaptures() const { return int(captures_.size()); }
     // Last rendered frame at 1×.
     const Image& frame() const { return frame_; }
     // Renders the current scene into `out` at `magnification` without advancing time.
@@ -85,7 +88,7 @@ public:
     std::function<void(const Image&)> onPresent;
 
 private:
-    struct CaptureRequest { std::string path; int superSize; };
+    struct CaptureRequest { std::string path; int superSize; PngLevel level; };
     void ServeCaptures();
     EngineConfig config_;
     std::unique_ptr<Scene> scene_;

@@ -39,6 +39,14 @@ class GameObject;
 
 class Component {
 public:
+    Component() = default;
+    // Copies (for Instantiate) take the settings, never the runtime state: the copy
+    // belongs to no object, has no tasks and registers its own message handlers.
+    Component(const Component& o) : enabled_(o.enabled_) {}
+    Component& operator=(const Component& o) {
+        enabled_ = o.enabled_;
+        return *this;
+    }
     virtual ~Component();
 
     GameObject* gameObject() const { return object_; }
@@ -150,6 +158,8 @@ public:
     void SetWorldPosition(Vec3 p);
     Vec3 lossyScale() const;
     float worldRotation() const;
+    Affine2D LocalMatrix() const { return Affine2D::FromTRS(localPosition, localRotation, localScale); }
+    Affine2D WorldMatrix() const;
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
 

@@ -13,7 +13,7 @@ namespace eng {
 class BoxCollider : public Component {
 public:
     BoxCollider() = default;
-    BoxCollider(Vec3 size_, Vec3 center_ = {}) : size(size_), center(center_) {}
+    BoxCollider(Vec3 size_, Vec3 center_ = {}) : center(center_), size(size_) {}
     Vec3 center{0, 0, 0};
     Vec3 size{1, 1, 0};
     std::unique_ptr<Component> Clone() const override { return std::make_unique<BoxCollider>(*this); }

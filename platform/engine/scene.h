@@ -74,6 +74,8 @@ public:
     bool inTaskPhase() const { return inTaskPhase_; }
 
 private:
+    static void EnableComponents(const std::vector<Component*>& comps);
+    static void DisableComponent(Component* c);
     void CollectActive(GameObject* obj, std::vector<Component*>& out, bool onlyActive) const;
     std::unique_ptr<GameObject> root_;
     bool loaded_ = false;

@@ -67,12 +67,7 @@ public:
         std::suspend_always await_transform(WaitFrames w);
         std::suspend_always await_transform(WaitEndOfFrame w);
         std::suspend_always await_transform(WaitUntil w);
-        struct InnerAwaiter {
-            Handle inner;
-            bool await_ready() noexcept { return !inner || inner.done(); }
-            void await_suspend(Handle outer) noexcept;
-            void await_resume() noexcept {}
-        };
+        struct InnerAwaiter;
         InnerAwaiter await_transform(Task&& inner);
     };
 
@@ -96,7 +91,17 @@ public:
 
 private:
     Handle h_;
-    friend struct promise_type::InnerAwaiter;
+};
+
+// Awaiting another task: the inner task starts at once and the outer one continues
+// when it has finished. The awaiter owns the inner task, so stopping the outer task
+// also ends the inner one.
+struct Task::promise_type::InnerAwaiter {
+    Task inner;
+    Handle outer;
+    bool await_ready() noexcept { return !inner.valid() || inner.done(); }
+    std::coroutine_handle<> await_suspend(Handle o) noexcept;
+    void await_resume() noexcept;
 };
 
 }  // namespace eng

@@ -22,7 +22,8 @@ public:
     static void SetTargetFrameRate(int fps);
 
     // Clock driving: the engine advances it once per frame.
-    static void Reset();
+    // initialDelta: the frame time reported during the first frame.
+    static void Reset(float initialDelta = 1.0f / 60.0f);
     static void Advance(double realDelta);
 };
 

@@ -1,0 +1,79 @@
+// Orthographic camera math and the camera lists of the running scene.
+#include "platform/engine/camera.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
+namespace eng {
+
+Camera* Camera::Main() {
+    if (!Engine::Exists()) return nullptr;
+    Camera* found = nullptr;
+    Engine::Get().scene().ForEach([&](GameObject* o) {
+        if (found || o->pendingDestroy() || !o->activeInHierarchy()) return;
+        for (auto& c : o->components())
+            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isMain && cam->enabled()) { found = cam; return; }
+    });
+    return found;
+}
+
+std::vector<Camera*> Camera::AllByDepth() {
+    std::vector<Camera*> out;
+    if (!Engine::Exists()) return out;
+    Engine::Get().scene().ForEach([&](GameObject* o) {
+        if (o->pendingDestroy() || !o->activeInHierarchy()) return;
+        for (auto& c : o->components())
+            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled()) out.push_back(cam);
+    });
+    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+Rect Camera::PixelRect() const {
+    const float w = float(Screen::width()), h = float(Screen::height());
+    return {viewport.x * w, viewport.y * h, viewport.width * w, viewport.height * h};
+}
+
+float Camera::ViewWidth() const {
+    const Rect pr = PixelRect();
+    return pr.height > 0 ? 2 * orthographicSize * pr.width / pr.height : 0;
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
+    const Rect pr = PixelRect();
+    const Vec3 cam = gameObject() ? gameObject()->worldPosition() : Vec3{};
+    const float ppu = pr.height / (2 * orthographicSize);
+    if (ppu == 0) return cam;
+    return {cam.x + (s.x - (pr.x + pr.width / 2)) / ppu, cam.y + (s.y - (pr.y + pr.height / 2)) / ppu, cam.z + s.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 w) const {
+    const Rect pr = PixelRect();
+    const Vec3 cam = gameObject() ? gameObject()->worldPosition() : Vec3{};
+    const float ppu = pr.height / (2 * orthographicSize);
+    return {pr.x + pr.width / 2 + (w.x - cam.x) * ppu, pr.y + pr.height / 2 + (w.y - cam.y) * ppu, w.z - cam.z};
+}
+
+Vec3 Camera::ViewportToScreenPoint(Vec3 vp) const {
+    const Rect pr = PixelRect();
+    return {pr.x + vp.x * pr.width, pr.y + vp.y * pr.height, vp.z};
+}
+
+Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
+    const Rect pr = PixelRect();
+    return {pr.width != 0 ? (s.x - pr.x) / pr.width : 0, pr.height != 0 ? (s.y - pr.y) / pr.height : 0, s.z};
+}
+
+Vec3 Camera::ViewportToWorldPoint(Vec3 vp) const { return ScreenToWorldPoint(ViewportToScreenPoint(vp)); }
+Vec3 Camera::WorldToViewportPoint(Vec3 w) const { return ScreenToViewportPoint(WorldToScreenPoint(w)); }
+
+std::vector<PostEffect*> Camera::PostEffects() const {
+    std::vector<PostEffect*> out;
+    if (!gameObject()) return out;
+    for (auto& c : gameObject()->components())
+        if (auto* p = dynamic_cast<PostEffect*>(c.get())) out.push_back(p);
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,150 @@
+// The engine: one frame in a fixed order (see scene.h), the clock, captures.
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+
+#include "platform/base/log.h"
+#include "platform/engine/animation.h"
+#include "platform/engine/input.h"
+#include "platform/engine/time.h"
+#include "platform/render/renderer.h"
+
+namespace eng {
+
+namespace {
+Engine* g_engine = nullptr;
+}
+
+int Screen::width() { return g_engine ? g_engine->screenWidth() : 1080; }
+int Screen::height() { return g_engine ? g_engine->screenHeight() : 1920; }
+
+Engine::Engine(EngineConfig config) : config_(config) {
+    if (g_engine) Log::Error("Engine: a second engine was created; the newest one is current");
+    g_engine = this;
+    Time::Reset(float(config_.fixedStep));
+    Input::Reset();
+    scene_ = std::make_unique<Scene>();
+    if (config_.render) renderer_ = std::make_unique<SceneRenderer>(config_.renderThreads);
+}
+
+Engine::~Engine() {
+    scene_.reset();
+    renderer_.reset();
+    if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!g_engine) {
+        // A caller outside any engine (a tool, a stray test) gets a logic-only one.
+        Log::Error("Engine: no engine exists; creating a logic-only one");
+        EngineConfig cfg;
+        cfg.render = false;
+        static Engine* fallback = new Engine(cfg);
+        (void)fallback;
+    }
+    return *g_engine;
+}
+
+bool Engine::Exists() { return g_engine != nullptr; }
+
+int64_t Engine::frameCount() const { return Time::Frame(); }
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard l(postMu_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::AddFrameHook(FrameHook* hook) { hooks_.push_back(hook); }
+void Engine::RemoveFrameHook(FrameHook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
+
+void Engine::Frame(double realDelta) {
+    Scene& s = *scene_;
+    if (!s.loaded()) s.Load();
+
+    // 1. Platform callbacks queued since the last frame, then this frame's input.
+    {
+        std::lock_guard l(postMu_);
+        running_.swap(posted_);
+    }
+    for (auto& fn : running_) fn();
+    running_.clear();
+    for (FrameHook* h : hooks_) h->BeforeFrame();
+    Input::Latch();
+
+    // 2.–4. Start, update, timed tasks.
+    s.RunStartPhase();
+    s.RunUpdatePhase();
+    s.RunTaskPhase(false);
+
+    // 5. Animation clips.
+    std::vector<Animator*> animators;
+    s.ForEach([&](GameObject* o) {
+        if (o->pendingDestroy() || !o->activeInHierarchy()) return;
+        for (auto& c : o->components())
+            if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->enabled() && a->IsPlaying()) animators.push_back(a);
+    });
+    for (Animator* a : animators)
+        if (a->isActiveAndEnabled()) a->Advance(Time::Delta());
+
+    // 6. Late update.
+    s.RunLateUpdatePhase();
+
+    // 7. Render and serve captures.
+    if (renderer_) {
+        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1);
+        ServeCaptures();
+        if (onPresent) onPresent(frame_);
+    } else if (!captures_.empty()) {
+        for (auto& c : captures_) Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
+        captures_.clear();
+    }
+
+    // 8.–10. End of frame tasks, deferred destruction, clock.
+    s.RunTaskPhase(true);
+    s.RunDestroyPhase();
+    Time::Advance(config_.fixedClock ? config_.fixedStep : realDelta);
+}
+
+void Engine::CaptureScreenshot(const std::string& path, int superSize, PngLevel level) {
+    if (superSize < 1) superSize = 1;
+    if (superSize > 8) superSize = 8;
+    captures_.push_back({path, superSize, level});
+}
+
+void Engine::RenderTo(Image& out, int magnification) {
+    if (!renderer_) {
+        Log::Error("Engine: rendering is off");
+        return;
+    }
+    renderer_->Render(*scene_, out, config_.screenWidth, config_.screenHeight, magnification);
+}
+
+void Engine::ServeCaptures() {
+    std::vector<CaptureRequest> reqs;
+    reqs.swap(captures_);
+    for (auto& r : reqs) {
+        const Image* img = &frame_;
+        if (r.superSize != 1) {
+            renderer_->Render(*scene_, captureBuffer_, config_.screenWidth, config_.screenHeight, r.superSize);
+            img = &captureBuffer_;
+        }
+        Status st = WritePngFile(r.path, *img, r.level);
+        if (!st) Log::Error("Engine: screen capture to " + r.path + " failed: " + st.error());
+    }
+}
+
+void Engine::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    scene_->BroadcastPause(paused);
+}
+
+void Engine::RequestQuit() { quit_ = true; }
+
+void Engine::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    scene_->BroadcastQuit();
+}
+
+}  // namespace eng

@@ -1,0 +1,71 @@
+// Resources loaded by path and the release of what nothing references any more.
+#include "platform/engine/resources.h"
+
+#include <map>
+
+#include "platform/base/log.h"
+#include "platform/files/files.h"
+
+namespace eng {
+namespace {
+std::string& AssetsDirRef() {
+    static std::string dir = VELMORA_ASSETS_DIR;
+    return dir;
+}
+std::map<std::string, TexturePtr>& Cache() {
+    static std::map<std::string, TexturePtr> cache;
+    return cache;
+}
+int g_unloadCalls = 0;
+}  // namespace
+
+const std::string& Resources::AssetsDir() { return AssetsDirRef(); }
+void Resources::SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }
+
+TexturePtr Resources::LoadTexture(const std::string& path) {
+    const std::string full = (!path.empty() && path[0] == '/') ? path : AssetsDir() + "/" + path;
+    auto it = Cache().find(full);
+    if (it != Cache().end()) return it->second;
+    auto bytes = Files::ReadAll(full);
+    if (!bytes) {
+        Log::Error("Resources: cannot load " + full + ": " + bytes.error());
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>();
+    tex->name = path;
+    Status st = tex->LoadImage(bytes.value());
+    if (!st) {
+        Log::Error("Resources: cannot decode " + full + ": " + st.error());
+        return nullptr;
+    }
+    Cache()[full] = tex;
+    return tex;
+}
+
+MaterialPtr Resources::NewMaterial(std::string name, TexturePtr tex, Color color) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->mainTexture = std::move(tex);
+    m->color = color;
+    return m;
+}
+
+int Resources::UnloadUnusedAssets() {
+    ++g_unloadCalls;
+    int freed = 0;
+    for (auto it = Cache().begin(); it != Cache().end();) {
+        if (it->second.use_count() == 1) {
+            it = Cache().erase(it);
+            ++freed;
+        } else {
+            ++it;
+        }
+    }
+    return freed;
+}
+
+int Resources::UnloadCalls() { return g_unloadCalls; }
+int Resources::CachedCount() { return int(Cache().size()); }
+void Resources::Clear() { Cache().clear(); }
+
+}  // namespace eng
