@@ -111,6 +111,8 @@ public:
     static inline bool _PromeniJezikECL = false;
     static inline std::string _PromeniJezikECL_string;
     static inline bool userFromGDPRcountries = false;
+    // Rating variant chosen by the device library (NoviRate / StariRate); nothing reads it.
+    static inline bool novi_rate = false;
 
     // Start-up step: runs once, when the object is first switched on.
     void OnCreate() override;

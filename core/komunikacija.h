@@ -1,0 +1,124 @@
+// Komunikacija: the hub. One long-lived component that the device library, the
+// permission system and the image picker answer by calling one of its operations by
+// name with one string argument. It owns the reactions to pause and resume, creates the
+// picture folder, runs the back check after a return from the image picker, records the
+// first start, decides the share-row button kinds and forwards the device services that
+// the screens ask for (pick a picture, share, refresh the device gallery).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/task.h"
+
+class kontrolaPocetniEkran;
+
+class Komunikacija : public eng::Component {
+public:
+    // The single hub; every other component reaches the hub through it.
+    static inline Komunikacija* Sistem = nullptr;
+    // Resume counter of the rating prompt (per run).
+    static inline int32_t broj_rate_a = 0;
+    // "Now" of the waiting test and of the stored times; tests replace it.
+    static inline std::function<std::chrono::system_clock::time_point()> Sada = [] {
+        return std::chrono::system_clock::now();
+    };
+    // The store page listing the maker's applications (MoreApps).
+    static inline std::string more_apps_url = "https://play.google.com/store/apps/dev?id=velmora";
+
+    // Scene references (set by the scene builder's wiring).
+    eng::GameObject* PocetniEkran = nullptr;          // start screen root
+    eng::GameObject* kontrolaPocetniEkran = nullptr;  // object carrying the start screen controller
+    eng::GameObject* HolderKamera = nullptr;          // object carrying the live camera controller
+    eng::GameObject* kontrola_share_menija = nullptr; // object carrying the in-app gallery controller
+    eng::GameObject* RateDijalog_1 = nullptr;         // first rating dialog
+
+    bool treba_da_bira_sliku = false;  // sent from the camera flow to the picker, result awaited
+    bool izabrana_slika = false;       // the picker delivered a picture since the last clear
+    int32_t varijanta_share_menija = 1;
+
+    // Registers every named callback (each takes one string argument).
+    Komunikacija();
+    ~Komunikacija() override;
+
+    void OnCreate() override;   // singleton, picture folder, leftovers of an interrupted capture
+    void OnEnable() override;   // first-start record, share-row detection
+    void OnPause(bool paused) override;
+    void OnDestroy() override;
+
+    // Entry point of the device library and of scripts: calls the hub's callback
+    // `ime` with `argument`. An unknown name or a missing hub is an error line; false then.
+    static bool Pozovi(const std::string& ime, const std::string& argument);
+
+    // Device services for the screens.
+    void OdaberiSliku();
+    void ProveriZadnjuSliku();
+    void MoreApps();
+    void Share_uj_sliku(const std::string& putanja_fajla, const std::string& paket_kojim_se_share_uje);
+    void OsveziGaleriju(const std::string& putanja_slike);
+
+    // Loader timing (no visible effect of their own).
+    void UpaliLoader();
+    void UpaliLoader2();
+    void UgasiLoader();
+
+    // The waiting test: true when the hours field (0..23, whole days not counted) of the
+    // time since the stored first start is greater than 11. A missing or unreadable
+    // "firstTimeEnterInApp" gives false.
+    static bool CheckTimeAfterFirstStart();
+    // The stored form of a local date and time, "M/d/yyyy h:mm:ss AM|PM"
+    // (e.g. "12/23/2026 6:43:13 AM"); the reader also accepts "yyyy-MM-dd HH:mm:ss".
+    static std::string FormatirajDatum(std::chrono::system_clock::time_point t);
+    // Seconds of local wall-clock time from 0001-01-01 for a stored text; false when it
+    // does not parse.
+    static bool ProcitajDatum(const std::string& tekst, int64_t& sekunde);
+    // "StaroVremeIzlaz" text of a moment: UTC ticks since 0001-01-01 with the top bit set.
+    static std::string VremeIzlazaTekst(std::chrono::system_clock::time_point t);
+
+    // Named callbacks.
+    void ZapamtiPutanju(const std::string& path);
+    void IzIntentaNekeDrugeAplikacije(const std::string& path);
+    void PutanjaZadnjeSlike(const std::string& path);
+    void UkljuciNoviPrelaz(const std::string& s);
+    void NoviRate(const std::string& s);
+    void StariRate(const std::string& s);
+    void PrikaziPrviDijalog(const std::string& s);
+    void PrikaziDrugiDijalog(const std::string& s);
+
+    // Permission steps owned by the hub.
+    void TraziPredpermisijuZaKameru();
+    void ProsoPredPermisijuZaKameru(const std::string& s);
+    void TraziPermisijuZaKameru();
+    void ProsoPermisijuZaKameru(const std::string& s);
+    void TraziPredpermisijuZaGaleriju();
+    void ProsoPredPermisijuZaGaleriju(const std::string& s);
+    void TraziPermisijuZaGaleriju();
+    void ProsoPermisijuZaGaleriju(const std::string& s);
+
+    // Share-row detection (share/instalirane_aplikacije.cpp).
+    std::vector<std::string> GetFirstRowInstalledApps();
+    void Instalirane_Aplikacije_Za_Prvi_Red(const std::vector<std::string>& ss);
+    std::vector<std::string> GetSecondRowInstalledApps();
+    void Instalirane_Aplikacije_Za_Drugi_Red(const std::vector<std::string>& ss);
+
+    // Reminder notifications: scheduled when the application leaves, cancelled when it
+    // returns (hooks for the notification component).
+    void ZakaziNotifikacije();
+    void OtkaziNotifikacije();
+
+    // Timed tasks.
+    eng::Task ProveraBackA();
+    eng::Task EnableCamera(float seconds);
+    eng::Task Loader();
+    eng::Task Loader2();
+
+private:
+    // The start screen controller on `kontrolaPocetniEkran`, or nullptr with an error line.
+    ::kontrolaPocetniEkran* PocetniKontroler(const char* korak) const;
+    void ProveraZaRate();
+    void UkljuciPocetniIzIntenta();
+};
