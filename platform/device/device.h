@@ -80,6 +80,8 @@ public:
 
 class Device {
 public:
+    // Without an Install, the first Get installs a desktop device with an empty profile
+    // (headless when there is no display) and logs a warning.
     static DeviceServices& Get();
     static void Install(std::unique_ptr<DeviceServices> services);
     static bool Installed();
@@ -89,8 +91,13 @@ public:
 struct DesktopDeviceOptions {
     DeviceProfile profile;
     bool headless = false;          // picker answered by the script; shares logged to a file
-    std::string dataDir;            // share-requests.log lives here in headless mode
+    // Headless mode writes share-requests.log and url-requests.log here;
+    // "" = Files::PersistentDataPath().
+    std::string dataDir;
     std::string picturesDir;        // "" = Files::PicturesDir()
+    // Runs on the logic thread after MoveAppToBackground paused the engine (the window
+    // frontend minimises its window here).
+    std::function<void()> onMoveToBackground;
 };
 std::unique_ptr<DeviceServices> MakeDesktopDevice(DesktopDeviceOptions options);
 
