@@ -1,0 +1,302 @@
+// Scanline rasteriser: for each covered row the span of the quad is solved from its
+// inverse mapping, then texel coordinates are stepped incrementally in 16.16 fixed point.
+// Channel arithmetic uses GCC vector extensions (eight 16-bit lanes: two RGBA pixels),
+// which compile to SSE2 on x86-64 and NEON on ARM.
+#include "platform/render/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace eng::raster {
+namespace {
+
+typedef uint16_t u16x8 __attribute__((vector_size(16)));
+typedef uint8_t u8x8 __attribute__((vector_size(8)));
+
+inline u16x8 Splat(uint16_t v) { return u16x8{v, v, v, v, v, v, v, v}; }
+
+inline u16x8 VDiv255(u16x8 x) {
+    const u16x8 t = x + Splat(128);
+    return (t + (t >> 8)) >> 8;
+}
+
+inline u16x8 Load2(const uint8_t* p) {
+    u8x8 b;
+    std::memcpy(&b, p, 8);
+    return __builtin_convertvector(b, u16x8);
+}
+
+inline u16x8 Load2(const uint8_t* a, const uint8_t* b) {
+    u8x8 v;
+    std::memcpy(&v, a, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&v) + 4, b, 4);
+    return __builtin_convertvector(v, u16x8);
+}
+
+inline u16x8 Load1(const uint8_t* p) {
+    u8x8 v{};
+    std::memcpy(&v, p, 4);
+    return __builtin_convertvector(v, u16x8);
+}
+
+inline void Store1(uint8_t* p, u16x8 x) {
+    const u8x8 b = __builtin_convertvector(x, u8x8);
+    std::memcpy(p, &b, 4);
+}
+
+// Multiplies the colour lanes of both pixels by their alpha (alpha lanes stay).
+inline u16x8 Premultiply(u16x8 t) {
+    const u16x8 alpha = __builtin_shuffle(t, Splat(255), u16x8{3, 3, 3, 8, 7, 7, 7, 8});
+    return VDiv255(t * alpha);
+}
+
+// Source-over of a premultiplied pixel (lanes 0..3) onto dst.
+inline void BlendPremul(uint8_t* dst, u16x8 src) {
+    const uint16_t a = src[3];
+    if (a == 255) {
+        Store1(dst, src);
+        return;
+    }
+    if (a == 0 && src[0] == 0 && src[1] == 0 && src[2] == 0) return;
+    const u16x8 d = Load1(dst);
+    u16x8 out = src + VDiv255(d * Splat(uint16_t(255 - a)));
+    out = out > Splat(255) ? Splat(255) : out;
+    Store1(dst, out);
+}
+
+inline int WrapClamp(int64_t i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : int(i)); }
+inline int WrapRepeat(int64_t i, int n) {
+    int64_t m = i % n;
+    return int(m < 0 ? m + n : m);
+}
+inline int WrapMirror(int64_t i, int n) {
+    const int64_t p = int64_t(n) * 2;
+    int64_t m = i % p;
+    if (m < 0) m += p;
+    return int(m >= n ? p - 1 - m : m);
+}
+
+template <WrapMode M>
+inline int Wrap(int64_t i, int n) {
+    if constexpr (M == WrapMode::Clamp) return WrapClamp(i, n);
+    else if constexpr (M == WrapMode::Repeat) return WrapRepeat(i, n);
+    else return WrapMirror(i, n);
+}
+
+// Columns [i0, i1) of row y (top-first) covered by the quad, before clipping.
+bool RowSpan(const Quad& q, double y, int& i0, int& i1) {
+    constexpr double kEps = 1e-9;
+    double lo = -1e30, hi = 1e30;
+    for (const Affine* f : {&q.u, &q.v}) {
+        const double base = f->fy * y + f->f0;
+        if (std::fabs(f->fx) < 1e-12) {
+            if (base < -kEps || base > 1 + kEps) return false;
+            continue;
+        }
+        double a = (-kEps - base) / f->fx, b = (1 + kEps - base) / f->fx;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    }
+    if (lo > hi) return false;
+    const double s = std::ceil(lo - 0.5), e = std::ceil(hi - 0.5);
+    i0 = s < -1e9 ? -1000000000 : int(s);
+    i1 = e > 1e9 ? 1000000000 : int(e);
+    return i0 < i1;
+}
+
+template <WrapMode M, bool Opaque, bool Bilinear, bool PlainTint>
+void TexturedSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, int64_t dty,
+                  const Image& tex, u16x8 tint) {
+    const int w = tex.width, h = tex.height;
+    const uint8_t* base = tex.pixels.data();
+    const size_t stride = tex.stride();
+    for (int n = 0; n < count; ++n, dst += 4, tx += dtx, ty += dty) {
+        u16x8 px;
+        if constexpr (Bilinear) {
+            const int64_t ix = tx >> 16, iy = ty >> 16;
+            const uint16_t fx = uint16_t((tx >> 8) & 255), fy = uint16_t((ty >> 8) & 255);
+            const int x0 = Wrap<M>(ix, w), x1 = Wrap<M>(ix + 1, w);
+            const int y0 = Wrap<M>(iy, h), y1 = Wrap<M>(iy + 1, h);
+            const uint8_t* r0 = base + size_t(y0) * stride;
+            const uint8_t* r1 = base + size_t(y1) * stride;
+            u16x8 top, bot;
+            if (x1 == x0 + 1) {
+                top = Load2(r0 + size_t(x0) * 4);
+                bot = Load2(r1 + size_t(x0) * 4);
+            } else {
+                top = Load2(r0 + size_t(x0) * 4, r0 + size_t(x1) * 4);
+                bot = Load2(r1 + size_t(x0) * 4, r1 + size_t(x1) * 4);
+            }
+            if constexpr (!Opaque) {
+                top = Premultiply(top);
+                bot = Premultiply(bot);
+            }
+            const u16x8 col = (top * Splat(uint16_t(256 - fy)) + bot * Splat(fy) + Splat(128)) >> 8;
+            const u16x8 swapped = __builtin_shuffle(col, u16x8{4, 5, 6, 7, 0, 1, 2, 3});
+            px = (col * Splat(uint16_t(256 - fx)) + swapped * Splat(fx) + Splat(128)) >> 8;
+        } else {
+            // Nearest texel: the coordinates hold texel centres at whole numbers.
+            const int x0 = Wrap<M>((tx + 0x8000) >> 16, w), y0 = Wrap<M>((ty + 0x8000) >> 16, h);
+            px = Load1(base + size_t(y0) * stride + size_t(x0) * 4);
+            if constexpr (!Opaque) px = Premultiply(px);
+        }
+        if constexpr (!PlainTint) px = VDiv255(px * tint);
+        if constexpr (Opaque && PlainTint) {
+            Store1(dst, px);
+        } else {
+            BlendPremul(dst, px);
+        }
+    }
+}
+
+using SpanFn = void (*)(uint8_t*, int, int64_t, int64_t, int64_t, int64_t, const Image&, u16x8);
+
+template <WrapMode M>
+SpanFn PickSpan(bool opaque, bool bilinear, bool plainTint) {
+    if (bilinear) {
+        if (opaque) return plainTint ? TexturedSpan<M, true, true, true> : TexturedSpan<M, true, true, false>;
+        return plainTint ? TexturedSpan<M, false, true, true> : TexturedSpan<M, false, true, false>;
+    }
+    if (opaque) return plainTint ? TexturedSpan<M, true, false, true> : TexturedSpan<M, true, false, false>;
+    return plainTint ? TexturedSpan<M, false, false, true> : TexturedSpan<M, false, false, false>;
+}
+
+void FillSpan(uint8_t* dst, int count, const uint8_t rgba[4]) {
+    uint32_t v;
+    std::memcpy(&v, rgba, 4);
+    for (int n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * 4, &v, 4);
+}
+
+void BlendSolidSpan(uint8_t* dst, int count, const uint8_t pm[4]) {
+    const u16x8 src{pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3]};
+    const u16x8 inv = Splat(uint16_t(255 - pm[3]));
+    int n = 0;
+    for (; n + 2 <= count; n += 2, dst += 8) {
+        u16x8 out = src + VDiv255(Load2(dst) * inv);
+        out = out > Splat(255) ? Splat(255) : out;
+        const u8x8 b = __builtin_convertvector(out, u8x8);
+        std::memcpy(dst, &b, 8);
+    }
+    if (n < count) BlendPremul(dst, src);
+}
+
+inline bool NearInt(double v, double tol = 1.0 / 4096) { return std::fabs(v - std::round(v)) < tol; }
+
+// A texture shown 1:1, upright and unscaled, fully inside the texture: rows are copies.
+bool TryCopy(Image& frame, const Clip& c, const Quad& q) {
+    const Image& t = *q.texture;
+    if (!q.opaqueTexture) return false;
+    for (uint8_t k : q.tint)
+        if (k != 255) return false;
+    if (std::fabs(q.tx.fx - 1) > 1e-9 || std::fabs(q.tx.fy) > 1e-9 || std::fabs(q.ty.fx) > 1e-9 ||
+        std::fabs(q.ty.fy - 1) > 1e-9)
+        return false;
+    const double sx = q.tx.At(c.x0 + 0.5, c.r0 + 0.5), sy = q.ty.At(c.x0 + 0.5, c.r0 + 0.5);
+    if (!NearInt(sx) || !NearInt(sy)) return false;
+    const long x = std::lround(sx), y = std::lround(sy);
+    const int w = c.x1 - c.x0, h = c.r1 - c.r0;
+    if (x < 0 || y < 0 || x + w > t.width || y + h > t.height) return false;
+    // The quad must cover the whole clip rectangle (it does when axis-aligned).
+    int i0, i1;
+    if (!RowSpan(q, c.r0 + 0.5, i0, i1) || i0 > c.x0 || i1 < c.x1) return false;
+    if (!RowSpan(q, c.r1 - 0.5, i0, i1) || i0 > c.x0 || i1 < c.x1) return false;
+    for (int r = 0; r < h; ++r)
+        std::memcpy(frame.at(c.x0, c.r0 + r), t.at(int(x), int(y) + r), size_t(w) * 4);
+    return true;
+}
+
+}  // namespace
+
+void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]) {
+    const Clip c = clip.Intersect({0, frame.width, 0, frame.height});
+    if (c.empty()) return;
+    for (int r = c.r0; r < c.r1; ++r) FillSpan(frame.at(c.x0, r), c.x1 - c.x0, rgba);
+}
+
+void DrawQuad(Image& frame, const Clip& clip, const Quad& q) {
+    const Clip c = clip.Intersect(q.bounds).Intersect({0, frame.width, 0, frame.height});
+    if (c.empty()) return;
+    const bool solid = q.texture == nullptr || q.texture->empty();
+    if (!solid && q.texture->pixels.size() < size_t(q.texture->width) * size_t(q.texture->height) * 4)
+        return;  // a texture whose buffer does not match its size is not sampled
+    if (solid && q.tint[3] == 0) return;
+
+    bool axisAligned = std::fabs(q.u.fy) < 1e-12 && std::fabs(q.v.fx) < 1e-12;
+    axisAligned = axisAligned || (std::fabs(q.u.fx) < 1e-12 && std::fabs(q.v.fy) < 1e-12);
+    if (!solid && axisAligned && TryCopy(frame, c, q)) return;
+
+    SpanFn span = nullptr;
+    u16x8 tint{};
+    bool plainTint = true;
+    if (!solid) {
+        for (uint8_t k : q.tint) plainTint = plainTint && k == 255;
+        tint = u16x8{q.tint[0], q.tint[1], q.tint[2], q.tint[3], q.tint[0], q.tint[1], q.tint[2], q.tint[3]};
+        switch (q.wrap) {
+            case WrapMode::Clamp: span = PickSpan<WrapMode::Clamp>(q.opaqueTexture, q.bilinear, plainTint); break;
+            case WrapMode::Repeat: span = PickSpan<WrapMode::Repeat>(q.opaqueTexture, q.bilinear, plainTint); break;
+            case WrapMode::Mirror: span = PickSpan<WrapMode::Mirror>(q.opaqueTexture, q.bilinear, plainTint); break;
+        }
+    }
+    const int64_t dtx = std::llround(q.tx.fx * 65536.0), dty = std::llround(q.ty.fx * 65536.0);
+    for (int r = c.r0; r < c.r1; ++r) {
+        const double y = r + 0.5;
+        int i0, i1;
+        if (!RowSpan(q, y, i0, i1)) continue;
+        i0 = std::max(i0, c.x0);
+        i1 = std::min(i1, c.x1);
+        if (i0 >= i1) continue;
+        uint8_t* dst = frame.at(i0, r);
+        if (solid) {
+            if (q.tint[3] == 255) FillSpan(dst, i1 - i0, q.tint);
+            else BlendSolidSpan(dst, i1 - i0, q.tint);
+            continue;
+        }
+        const double x = i0 + 0.5;
+        const int64_t tx = std::llround(q.tx.At(x, y) * 65536.0);
+        const int64_t ty = std::llround(q.ty.At(x, y) * 65536.0);
+        span(dst, i1 - i0, tx, ty, dtx, dty, *q.texture, tint);
+    }
+}
+
+void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g) {
+    const Clip box{g.x, g.x + g.width, g.row, g.row + g.height};
+    const Clip c = clip.Intersect(box).Intersect({0, frame.width, 0, frame.height});
+    if (c.empty() || !g.coverage) return;
+    const u16x8 col{g.color[0], g.color[1], g.color[2], g.color[3], 0, 0, 0, 0};
+    const bool opaque = g.color[3] == 255;
+    for (int r = c.r0; r < c.r1; ++r) {
+        const uint8_t* cov = g.coverage + size_t(r - g.row) * size_t(g.pitch) + (c.x0 - g.x);
+        uint8_t* dst = frame.at(c.x0, r);
+        for (int i = c.x0; i < c.x1; ++i, ++cov, dst += 4) {
+            const uint8_t k = *cov;
+            if (k == 0) continue;
+            if (k == 255 && opaque) {
+                Store1(dst, col);
+                continue;
+            }
+            BlendPremul(dst, VDiv255(col * Splat(k)));
+        }
+    }
+}
+
+bool IsOpaque(const Image& img) {
+    const size_t n = std::min(img.pixels.size(), size_t(img.width) * size_t(img.height) * 4);
+    const uint8_t* p = img.pixels.data();
+    size_t i = 0;
+    constexpr uint64_t kAlpha = 0xff000000ff000000ull;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 8, 8);
+        std::memcpy(&c, p + i + 16, 8);
+        std::memcpy(&d, p + i + 24, 8);
+        if ((a & b & c & d & kAlpha) != kAlpha) return false;
+    }
+    for (; i + 4 <= n; i += 4)
+        if (p[i + 3] != 255) return false;
+    return true;
+}
+
+}  // namespace eng::raster

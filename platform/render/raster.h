@@ -1,0 +1,78 @@
+// Rasteriser core of the CPU renderer: inverse-mapped quads (solid or textured, any
+// rotation), coverage-mask glyph blits and solid clears, each clipped to a rectangle of
+// an RGBA8 framebuffer.
+//
+// Pixel model: a pixel is covered when its centre lies inside the quad (left and top
+// edges inclusive in scan order, right edges exclusive), so quads that share an edge
+// never both draw the pixels along it. Blending is straight-alpha "source over":
+//   colour = src·a + dst·(1 − a), alpha = a + dst_alpha·(1 − a)
+// computed in 8-bit fixed point with exact rounding of each product. Textures are
+// filtered in premultiplied form so transparent texels do not bleed their colour.
+//
+// Everything here runs on the band workers: no allocation, no shared mutable state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/image.h"
+#include "platform/engine/resources.h"
+
+namespace eng::raster {
+
+// Pixel rectangle: columns [x0, x1), rows [r0, r1) counted top-first.
+struct Clip {
+    int x0 = 0, x1 = 0, r0 = 0, r1 = 0;
+    bool empty() const { return x0 >= x1 || r0 >= r1; }
+    Clip Intersect(const Clip& o) const {
+        Clip c{x0 > o.x0 ? x0 : o.x0, x1 < o.x1 ? x1 : o.x1, r0 > o.r0 ? r0 : o.r0, r1 < o.r1 ? r1 : o.r1};
+        return c;
+    }
+};
+
+// An affine function f(x, y) = fx·x + fy·y + f0 of the framebuffer position, where x is
+// the column and y the row counted top-first (pixel centres at +0.5).
+struct Affine {
+    double fx = 0, fy = 0, f0 = 0;
+    double At(double x, double y) const { return fx * x + fy * y + f0; }
+};
+
+// A quad prepared for drawing. u and v are the quad's own coordinates (0..1 across it);
+// tx and ty are texel coordinates with the texel centres at whole numbers.
+struct Quad {
+    Affine u, v;
+    Affine tx, ty;
+    Clip bounds;                    // covered area, already clipped to the viewport
+    const Image* texture = nullptr; // nullptr: solid colour
+    WrapMode wrap = WrapMode::Clamp;
+    bool bilinear = true;
+    bool opaqueTexture = false;     // every texel has alpha 255
+    // Tint as premultiplied 8-bit RGBA (colour × alpha, alpha); for a solid quad this is
+    // the colour drawn.
+    uint8_t tint[4] = {255, 255, 255, 255};
+};
+
+// One glyph: an 8-bit coverage bitmap placed with its top-left pixel at (x, row).
+struct GlyphBlit {
+    int x = 0, row = 0;
+    int width = 0, height = 0, pitch = 0;
+    const uint8_t* coverage = nullptr;
+    uint8_t color[4] = {255, 255, 255, 255};  // premultiplied colour, alpha
+};
+
+// Fills the rectangle with one colour (no blending: a camera clear).
+void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]);
+
+// Draws a quad clipped to `clip`.
+void DrawQuad(Image& frame, const Clip& clip, const Quad& q);
+
+// Draws one glyph clipped to `clip`.
+void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g);
+
+// True when every pixel of the image has alpha 255.
+bool IsOpaque(const Image& img);
+
+// Rounded x / 255 for x in 0..65025 (the product of two 8-bit values).
+inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+}  // namespace eng::raster

@@ -1,0 +1,450 @@
+// The scene renderer on tiny framebuffers with exact expected pixels: viewports and
+// camera order, draw order, blending, texture wrap and filtering, rotation, mirroring,
+// post effects and magnified rendering.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/renderers.h"
+#include "platform/render/renderer.h"
+
+namespace eng {
+namespace {
+
+using Px = std::array<int, 4>;
+
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
+
+// A w × h screen whose camera, when made with MakeCamera(size = h/2), shows one world
+// unit per pixel with world (0, 0) at the screen's centre.
+class RenderTest : public ::testing::Test {
+protected:
+    void Make(int w, int h, int threads = 3) {
+        EngineConfig c;
+        c.screenWidth = w;
+        c.screenHeight = h;
+        c.renderThreads = threads;
+        engine.reset();  // one engine at a time
+        engine = std::make_unique<Engine>(c);
+    }
+    Scene& scene() { return engine->scene(); }
+
+    Camera* MakeCamera(Rect viewport, float size, Color bg, float depth = 0, ClearMode clear = ClearMode::SolidColor) {
+        GameObject* o = scene().CreateObject("Camera" + std::to_string(++count));
+        o->localPosition = {0, 0, -10};
+        auto* cam = o->AddComponent<Camera>();
+        cam->viewport = viewport;
+        cam->orthographicSize = size;
+        cam->background = bg;
+        cam->depth = depth;
+        cam->clear = clear;
+        return cam;
+    }
+    SpriteRenderer* MakeSprite(Vec3 pos, Vec2 size, Color color, TexturePtr tex = nullptr) {
+        GameObject* o = scene().CreateObject("Sprite" + std::to_string(++count));
+        o->localPosition = pos;
+        return o->AddComponent<SpriteRenderer>(std::move(tex), size, color);
+    }
+    MeshRenderer* MakeQuad(Vec3 pos, Vec3 scale, MaterialPtr mat) {
+        GameObject* o = scene().CreateObject("Quad" + std::to_string(++count));
+        o->localPosition = pos;
+        o->localScale = scale;
+        return o->AddComponent<MeshRenderer>(std::move(mat));
+    }
+    Image Render(int magnification = 1) {
+        Image img;
+        engine->RenderTo(img, magnification);
+        return img;
+    }
+    // Pixel at column x and row y counted from the bottom.
+    static Px At(const Image& img, int x, int y) {
+        const uint8_t* p = img.at(x, img.RowFromBottom(y));
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static Px Rgba(Color c) {
+        return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)),
+                int(std::lround(c.a * 255))};
+    }
+    static TexturePtr Tex(int w, int h, std::initializer_list<Px> texelsTopFirst, WrapMode wrap = WrapMode::Clamp,
+                          FilterMode filter = FilterMode::Point) {
+        auto t = std::make_shared<Texture>(w, h);
+        size_t i = 0;
+        for (const Px& p : texelsTopFirst)
+            for (int k = 0; k < 4; ++k) t->image.pixels[i++] = uint8_t(p[size_t(k)]);
+        t->wrap = wrap;
+        t->filter = filter;
+        return t;
+    }
+
+    std::unique_ptr<Engine> engine;
+    int count = 0;
+};
+
+// Rows (from the bottom) and columns a viewport covers: every edge rounded down.
+TEST_F(RenderTest, ViewportEdgesRoundDown) {
+    struct Case { Rect vp; int x0, x1, y0, y1; };
+    const Case cases[] = {
+        {{0, 0, 0.5f, 1}, 0, 5, 0, 10},
+        {{0, 0.25f, 1, 0.5f}, 0, 10, 2, 7},        // 2.5 .. 7.5
+        {{0.15f, 0.35f, 0.5f, 0.3f}, 1, 6, 3, 6},  // 1.5 .. 6.5, 3.5 .. 6.5
+    };
+    for (const Case& c : cases) {
+        Make(10, 10);
+        MakeCamera(c.vp, 5, kRed);
+        const Image img = Render();
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                EXPECT_EQ(At(img, x, y), inside ? Rgba(kRed) : Rgba(Color::Black())) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(RenderTest, TwoCamerasEachDrawTheirViewportWithTheirOwnMapping) {
+    Make(8, 8);
+    MakeCamera({0, 0, 0.5f, 1}, 4, kRed);
+    Camera* right = MakeCamera({0.5f, 0, 0.5f, 1}, 4, kBlue);
+    right->gameObject()->localPosition = {10, 0, -10};
+    right->cullingMask = 1u << 2;
+    // Seen by the left camera only (layer 0): centred at its view's centre, column 2.
+    MakeSprite({0, 0, 0}, {2, 2}, kGreen);
+    // Seen by the right camera only (layer 2), centred on it: columns 5 and 6.
+    SpriteRenderer* s = MakeSprite({10, 0, 0}, {2, 2}, kWhite);
+    s->gameObject()->layer = 2;
+    const Image img = Render();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            Px want = x < 4 ? Rgba(kRed) : Rgba(kBlue);
+            if (y >= 3 && y < 5 && x >= 1 && x < 3) want = Rgba(kGreen);
+            if (y >= 3 && y < 5 && x >= 5 && x < 7) want = Rgba(kWhite);
+            EXPECT_EQ(At(img, x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(RenderTest, CamerasDrawInDepthOrderAndNothingKeepsWhatIsBelow) {
+    for (bool redFirst : {true, false}) {
+        Make(8, 8);
+        MakeCamera({0, 0, 1, 1}, 4, kRed, redFirst ? 0 : 2);
+        MakeCamera({0, 0, 1, 1}, 4, kGreen, 1);
+        EXPECT_EQ(At(Render(), 3, 3), redFirst ? Rgba(kGreen) : Rgba(kRed));
+    }
+    Make(8, 8);
+    MakeCamera({0, 0, 1, 1}, 4, kRed, 0)->cullingMask = ~(1u << 5);
+    Camera* top = MakeCamera({0, 0, 1, 1}, 4, kGreen, 1, ClearMode::Nothing);
+    top->cullingMask = 1u << 5;
+    MakeSprite({0, 0, 0}, {2, 2}, kBlue)->gameObject()->layer = 5;
+    const Image img = Render();
+    EXPECT_EQ(At(img, 0, 0), Rgba(kRed));
+    EXPECT_EQ(At(img, 3, 3), Rgba(kBlue));
+}
+
+TEST_F(RenderTest, DrawOrderLayerThenOrderThenFartherFirstThenTree) {
+    const int front = SortingLayers::Id("RenderTestFront");
+    EXPECT_EQ(SortingLayers::Id("RenderTestFront"), front);
+    EXPECT_GT(SortingLayers::Order(front), SortingLayers::Order(SortingLayers::Id("Default")));
+    struct Side { int layer; int order; float z; };
+    struct Case { const char* what; Side a, b; bool aOnTop; };
+    // a is created first (earlier in tree order).
+    const Case cases[] = {
+        {"tree order", {0, 0, 0}, {0, 0, 0}, false},
+        {"sorting layer beats order", {front, -5, 0}, {0, 5, 0}, true},
+        {"order beats z", {0, 1, 5}, {0, 0, -5}, true},
+        {"farther (larger z) first", {0, 0, -1}, {0, 0, 1}, true},
+        {"farther first, other way", {0, 0, 1}, {0, 0, -1}, false},
+    };
+    for (const Case& c : cases) {
+        Make(8, 8);
+        MakeCamera({0, 0, 1, 1}, 4, Color::Black());
+        SpriteRenderer* a = MakeSprite({0, 0, c.a.z}, {4, 4}, kRed);
+        SpriteRenderer* b = MakeSprite({0, 0, c.b.z}, {4, 4}, kGreen);
+        a->sortingLayer = c.a.layer;
+        a->sortingOrder = c.a.order;
+        b->sortingLayer = c.b.layer;
+        b->sortingOrder = c.b.order;
+        EXPECT_EQ(At(Render(), 4, 4), c.aOnTop ? Rgba(kRed) : Rgba(kGreen)) << c.what;
+    }
+}
+
+TEST_F(RenderTest, HiddenInactiveAndCulledDrawablesAreSkipped) {
+    Make(8, 8);
+    Camera* cam = MakeCamera({0, 0, 1, 1}, 4, Color::Black());
+    MakeSprite({-2, 0, 0}, {2, 2}, kRed)->visible = false;
+    MakeSprite({2, 0, 0}, {2, 2}, kRed)->gameObject()->SetActive(false);
+    MakeSprite({0, 2, 0}, {2, 2}, kRed)->SetEnabled(false);
+    MakeSprite({0, -2, 0}, {2, 2}, kRed)->gameObject()->layer = 7;
+    cam->cullingMask = ~(1u << 7);
+    const Image img = Render();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(At(img, x, y), Rgba(Color::Black())) << x << "," << y;
+}
+
+// Straight-alpha source over: colour = src·a + dst·(1 − a), alpha = a + dst·(1 − a).
+TEST_F(RenderTest, AlphaBlendingValues) {
+    struct Case { Color bg; Color color; float alpha; TexturePtr tex; Color want; };
+    const Case cases[] = {
+        {kWhite, {1, 0, 0, 0.5f}, 1, nullptr, {1, 0.5f, 0.5f, 1}},
+        {kWhite, {1, 0, 0, 1}, 0.5f, nullptr, {1, 0.5f, 0.5f, 1}},
+        {Color::Black(), {0, 0, 1, 0.5f}, 0.5f, nullptr, {0, 0, 0.25f, 1}},
+        {{0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 0.25f}, 1, nullptr, {0.4f, 0.55f, 0.7f, 1}},
+        // Texel alpha × tint alpha, texel colour × tint colour.
+        {Color::Black(), {1, 1, 1, 1}, 1, Tex(1, 1, {{0, 0, 255, 128}}), {0, 0, 128 / 255.0f, 1}},
+        {kWhite, {1, 0.5f, 1, 0.5f}, 1, Tex(1, 1, {{255, 255, 0, 255}}), {1, 0.75f, 0.5f, 1}},
+        {{0, 0, 0, 0}, {1, 0, 0, 0.5f}, 1, nullptr, {0.5f, 0, 0, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        Make(4, 4);
+        MakeCamera({0, 0, 1, 1}, 2, c.bg);
+        SpriteRenderer* s = MakeSprite({0, 0, 0}, {4, 4}, c.color, c.tex);
+        s->alpha = c.alpha;
+        const Px got = At(Render(), 1, 2);
+        const Px want = Rgba(c.want);
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1) << "channel " << k;
+    }
+}
+
+// Bilinear filtering happens on premultiplied texels: a transparent texel's colour
+// never shows.
+TEST_F(RenderTest, FilteringDoesNotBleedTransparentColour) {
+    Make(8, 1);
+    MakeCamera({0, 0, 1, 1}, 0.5f, kWhite);
+    auto tex = Tex(2, 1, {{255, 0, 0, 255}, {0, 255, 0, 0}}, WrapMode::Clamp, FilterMode::Bilinear);
+    MakeSprite({0, 0, 0}, {8, 1}, kWhite, tex);
+    const Image img = Render();
+    int prevGreen = -1;
+    for (int x = 0; x < 8; ++x) {
+        const Px p = At(img, x, 0);
+        EXPECT_EQ(p[0], 255) << x;
+        EXPECT_EQ(p[1], p[2]) << "green bled in at " << x;
+        EXPECT_GE(p[1], prevGreen) << "coverage must fall off monotonically";
+        prevGreen = p[1];
+    }
+    EXPECT_EQ(At(img, 0, 0), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(At(img, 7, 0), (Px{255, 255, 255, 255}));
+}
+
+TEST_F(RenderTest, WrapModesOfMaterialTextures) {
+    const Px A{255, 0, 0, 255}, B{0, 0, 255, 255};
+    struct Case { WrapMode wrap; std::array<Px, 8> want; };
+    const Case cases[] = {
+        {WrapMode::Mirror, {A, A, B, B, B, B, A, A}},
+        {WrapMode::Repeat, {A, A, B, B, A, A, B, B}},
+        {WrapMode::Clamp, {A, A, B, B, B, B, B, B}},
+    };
+    for (const Case& c : cases) {
+        Make(8, 2);
+        MakeCamera({0, 0, 1, 1}, 1, Color::Black());
+        auto mat = std::make_shared<Material>();
+        mat->mainTexture = Tex(2, 1, {A, B}, c.wrap);
+        mat->textureScale = {2, 1};
+        MakeQuad({0, 0, 0}, {8, 2, 1}, mat);
+        const Image img = Render();
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 2; ++y) EXPECT_EQ(At(img, x, y), c.want[size_t(x)]) << int(c.wrap) << " x=" << x;
+    }
+}
+
+TEST_F(RenderTest, TextureOffsetShiftsThePicture) {
+    const Px A{255, 0, 0, 255}, B{0, 0, 255, 255};
+    Make(4, 1);
+    MakeCamera({0, 0, 1, 1}, 0.5f, Color::Black());
+    auto mat = std::make_shared<Material>();
+    mat->mainTexture = Tex(2, 1, {A, B}, WrapMode::Repeat);
+    mat->textureOffset = {0.5f, 0};
+    MakeQuad({0, 0, 0}, {4, 1, 1}, mat);
+    const Image img = Render();
+    EXPECT_EQ(At(img, 0, 0), B);
+    EXPECT_EQ(At(img, 1, 0), B);
+    EXPECT_EQ(At(img, 2, 0), A);
+    EXPECT_EQ(At(img, 3, 0), A);
+}
+
+TEST_F(RenderTest, RotatedQuadCoversPixelsInsideIt) {
+    Make(8, 8);
+    MakeCamera({0, 0, 1, 1}, 4, Color::Black());
+    // A square of diagonal 4.4 turned by 45°: the pixels whose centres satisfy
+    // |dx| + |dy| < 2.2 around the screen centre (no centre lies near an edge).
+    SpriteRenderer* s = MakeSprite({0, 0, 0}, {4.4f / std::sqrt(2.0f), 4.4f / std::sqrt(2.0f)}, kWhite);
+    s->gameObject()->localRotation = 45;
+    const Image img = Render();
+    int covered = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = std::fabs(x + 0.5 - 4) + std::fabs(y + 0.5 - 4) < 2.2;
+            covered += inside;
+            EXPECT_EQ(At(img, x, y), inside ? Rgba(kWhite) : Rgba(Color::Black())) << x << "," << y;
+        }
+    EXPECT_EQ(covered, 12);
+}
+
+// A 2 × 2 picture turned counter-clockwise by 90°: its top-left texel ends bottom-left.
+TEST_F(RenderTest, QuarterTurnMovesTexelsCounterClockwise) {
+    const Px TL{255, 0, 0, 255}, TR{0, 255, 0, 255}, BL{0, 0, 255, 255}, BR{255, 255, 255, 255};
+    Make(4, 4);
+    MakeCamera({0, 0, 1, 1}, 2, Color::Black());
+    auto mat = std::make_shared<Material>();
+    mat->mainTexture = Tex(2, 2, {TL, TR, BL, BR});
+    MakeQuad({0, 0, 0}, {4, 4, 1}, mat)->gameObject()->localRotation = 90;
+    const Image img = Render();
+    EXPECT_EQ(At(img, 0, 0), TL);  // bottom-left
+    EXPECT_EQ(At(img, 3, 0), BL);  // bottom-right
+    EXPECT_EQ(At(img, 0, 3), TR);  // top-left
+    EXPECT_EQ(At(img, 3, 3), BR);  // top-right
+}
+
+TEST_F(RenderTest, NegativeScaleAndFlipXMirrorThePicture) {
+    const Px L{255, 0, 0, 255}, R{0, 255, 0, 255};
+    for (int variant = 0; variant < 3; ++variant) {
+        Make(4, 2);
+        MakeCamera({0, 0, 1, 1}, 1, Color::Black());
+        auto tex = Tex(2, 1, {L, R});
+        bool mirrored = false;
+        if (variant == 0) {  // mesh with negative x scale
+            auto mat = std::make_shared<Material>();
+            mat->mainTexture = tex;
+            MakeQuad({0, 0, 0}, {-4, 2, 1}, mat);
+            mirrored = true;
+        } else {  // sprite, flipped or not
+            SpriteRenderer* s = MakeSprite({0, 0, 0}, {4, 2}, kWhite, tex);
+            s->flipX = variant == 2;
+            mirrored = s->flipX;
+        }
+        const Image img = Render();
+        EXPECT_EQ(At(img, 0, 1), mirrored ? R : L) << variant;
+        EXPECT_EQ(At(img, 3, 0), mirrored ? L : R) << variant;
+    }
+}
+
+TEST_F(RenderTest, UnscaledTextureIsCopiedExactly) {
+    Make(4, 4);
+    MakeCamera({0, 0, 1, 1}, 2, Color::Black());
+    std::array<Px, 16> texels;
+    for (size_t i = 0; i < 16; ++i) texels[i] = {int(i * 16), 255 - int(i * 8), int(i * 3), i == 5 ? 100 : 255};
+    auto t = std::make_shared<Texture>(4, 4);
+    for (size_t i = 0; i < 16; ++i)
+        for (size_t k = 0; k < 4; ++k) t->image.pixels[i * 4 + k] = uint8_t(texels[i][k]);
+    MakeSprite({0, 0, 0}, {4, 4}, kWhite, t);
+    for (FilterMode f : {FilterMode::Bilinear, FilterMode::Point}) {
+        t->filter = f;
+        for (bool opaque : {false, true}) {
+            t->image.pixels[5 * 4 + 3] = opaque ? 255 : 100;
+            t->MarkChanged();
+            const Image img = Render();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    Px want = texels[size_t(r * 4 + c)];
+                    if (r * 4 + c == 5) {
+                        if (!opaque) {  // blended over black
+                            want = {int(std::lround(want[0] * 100 / 255.0)), int(std::lround(want[1] * 100 / 255.0)),
+                                    int(std::lround(want[2] * 100 / 255.0)), 255};
+                        } else {
+                            want[3] = 255;
+                        }
+                    }
+                    const uint8_t* p = img.at(c, r);
+                    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(p[k], want[k], 1) << r << "," << c;
+                }
+        }
+    }
+}
+
+class InvertEffect : public Component, public PostEffect {
+public:
+    bool active = true;
+    IntRect lastRect{-1, -1, -1, -1};
+    void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool&) override {
+        lastRect = rect;
+        for (int r = rect.y; r < rect.y + rect.height; ++r)
+            for (int c = rect.x; c < rect.x + rect.width; ++c)
+                for (int k = 0; k < 3; ++k) frame.at(c, r)[k] = uint8_t(255 - frame.at(c, r)[k]);
+    }
+    bool postEffectActive() const override { return active; }
+};
+
+TEST_F(RenderTest, PostEffectRunsOnlyOverItsCamerasViewport) {
+    Make(8, 8);
+    MakeCamera({0, 0, 1, 1}, 4, kRed, 0);
+    Camera* top = MakeCamera({0, 0.5f, 1, 0.5f}, 2, kGreen, 1);
+    auto* fx = top->gameObject()->AddComponent<InvertEffect>();
+    // A later camera draws over the effect camera's lower rows: the effect ran before.
+    Camera* last = MakeCamera({0, 0.5f, 0.25f, 0.25f}, 1, kBlue, 2);
+    (void)last;
+    Image img = Render();
+    EXPECT_EQ(fx->lastRect, (IntRect{0, 0, 8, 4}));  // top half, rows counted top-first
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            Px want = y < 4 ? Rgba(kRed) : Px{255, 0, 255, 255};  // inverted green
+            if (x < 2 && y >= 4 && y < 6) want = Rgba(kBlue);
+            EXPECT_EQ(At(img, x, y), want) << x << "," << y;
+        }
+    fx->active = false;
+    img = Render();
+    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
+    fx->active = true;
+    fx->SetEnabled(false);
+    img = Render();
+    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
+}
+
+// Factor 2 draws at twice the resolution: a quad whose edges fall on half pixels
+// covers different pixels than a 2× enlargement of the 1× picture would.
+TEST_F(RenderTest, MagnifiedRenderDrawsAtHigherResolution) {
+    Make(8, 8);
+    MakeCamera({0, 0, 1, 1}, 4, Color::Black());
+    // x and y from 4.5 to 5.5: at 1× the pixel whose centre is on the left (x = 4) and
+    // on the top edge (y = 5) is covered, at 2× the four pixels 9..10 × 9..10.
+    MakeSprite({1, 1, 0}, {1, 1}, kWhite);
+    const Image one = Render(1);
+    const Image two = Render(2);
+    ASSERT_EQ(two.width, 16);
+    ASSERT_EQ(two.height, 16);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(At(one, x, y), (x == 4 && y == 5) ? Rgba(kWhite) : Rgba(Color::Black())) << x << "," << y;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool in = x >= 9 && x < 11 && y >= 9 && y < 11;
+            EXPECT_EQ(At(two, x, y), in ? Rgba(kWhite) : Rgba(Color::Black())) << x << "," << y;
+        }
+    // The plain frame stays at 1×.
+    engine->Frame();
+    EXPECT_EQ(engine->frame().width, 8);
+}
+
+// Bands split the frame between workers; the picture must not depend on how many.
+TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
+    Image pictures[2];
+    const int threads[2] = {1, 4};
+    for (int i = 0; i < 2; ++i) {
+        Make(37, 53, threads[i]);
+        MakeCamera({0, 0, 1, 1}, 26.5f, {0.1f, 0.2f, 0.3f, 1});
+        MakeCamera({0.1f, 0.3f, 0.7f, 0.5f}, 5, kBlue, 1);
+        auto tex = std::make_shared<Texture>(5, 7);
+        for (size_t k = 0; k < tex->image.pixels.size(); ++k) tex->image.pixels[k] = uint8_t(k * 37 % 256);
+        tex->wrap = WrapMode::Mirror;
+        for (int s = 0; s < 6; ++s) {
+            SpriteRenderer* sp = MakeSprite({s * 3.0f - 8, s * 4.0f - 10, float(s)}, {14, 9}, {1, 0.8f, 0.6f, 0.7f}, tex);
+            sp->gameObject()->localRotation = s * 23.0f;
+        }
+        pictures[i] = Render();
+    }
+    EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
+}
+
+TEST_F(RenderTest, NoCameraGivesBlackFrameAndStatsCountDraws) {
+    Make(4, 4);
+    MakeSprite({0, 0, 0}, {2, 2}, kWhite);
+    Image img = Render();
+    EXPECT_EQ(At(img, 2, 2), Rgba(Color::Black()));
+    MakeCamera({0, 0, 1, 1}, 2, kRed);
+    img = Render();
+    EXPECT_EQ(engine->renderer()->lastStats().drawCalls, 1);
+    EXPECT_EQ(At(img, 2, 2), Rgba(kWhite));
+}
+
+}  // namespace
+}  // namespace eng
