@@ -2,6 +2,7 @@
 #include "platform/engine/animation.h"
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 #include "platform/base/log.h"
@@ -75,11 +76,13 @@ void Animator::Advance(float dt) {
     const std::string playing = current_;
     const AnimationClip* c = Find(playing);
     if (!c) { current_.clear(); return; }
-    float prev = time_;
+    // Times add up in double with a small tolerance, so 60 steps of 1/60 s make a second.
+    constexpr double kEps = 1e-4;
+    double prev = time_;
     time_ += dt;
-    auto fireBetween = [&](float from, float to) {
+    auto fireBetween = [&](double from, double to) {
         for (const ClipEvent& ev : c->events) {
-            if (ev.time > from && ev.time <= to) {
+            if (ev.time > from + kEps && ev.time <= to + kEps) {
                 if (gameObject()) gameObject()->SendMessage(ev.message);
                 if (current_ != playing) return false;  // a handler stopped or changed the clip
             }
@@ -87,21 +90,21 @@ void Animator::Advance(float dt) {
         return true;
     };
     if (c->loop && c->length > 0) {
-        while (time_ >= c->length) {
+        while (time_ + kEps >= c->length) {
             if (!fireBetween(prev, c->length)) return;
-            time_ -= c->length;
+            time_ = std::max(0.0, time_ - c->length);
             prev = 0;
         }
         if (!fireBetween(prev, time_)) return;
-        Apply(*c, time_);
+        Apply(*c, float(time_));
         return;
     }
-    if (!fireBetween(prev, std::min(time_, c->length))) return;
-    if (time_ >= c->length) {
+    if (!fireBetween(prev, std::min<double>(time_, c->length))) return;
+    if (time_ + kEps >= c->length) {
         Apply(*c, c->length);
         current_.clear();
     } else {
-        Apply(*c, time_);
+        Apply(*c, float(time_));
     }
 }
 

@@ -36,7 +36,7 @@ public:
     bool IsPlaying() const { return !current_.empty(); }
     bool IsPlaying(const std::string& clip) const { return current_ == clip; }
     const std::string& current() const { return current_; }
-    float clipTime() const { return time_; }
+    float clipTime() const { return float(time_); }
     // Advances by dt (the engine calls this once per frame in the animation phase).
     void Advance(float dt);
     // Sets the pose of `clip` at time t without playing.
@@ -49,7 +49,7 @@ private:
     void Apply(const AnimationClip& c, float t);
     std::vector<AnimationClip> clips_;
     std::string current_;
-    float time_ = 0;
+    double time_ = 0;
 };
 
 }  // namespace eng

@@ -1,0 +1,172 @@
+// velmora: the camera application with live photo effects.
+//
+// Start-up: options, device profile and script are read and checked first (a bad one
+// stops here, before anything is written); then the data folder, the log file, the
+// preference store, the device layer, the cameras and sound; then the scene is built and
+// runs in a window, headless under a script, or as the built-in demo when there is no
+// display.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/demo.h"
+#include "app/options.h"
+#include "app/scene_context.h"
+#include "platform/base/log.h"
+#include "platform/camera/capture.h"
+#include "platform/device/device.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/resources.h"
+#include "platform/files/files.h"
+#include "platform/frontend/headless.h"
+#if __has_include("platform/frontend/window.h")
+#include "platform/frontend/window.h"
+#define VELMORA_HAS_WINDOW 1
+#endif
+#include "platform/prefs/prefs.h"
+
+namespace {
+
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/velmora";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/velmora";
+    return "./velmora-data";
+}
+
+// Feeds the camera sources once per frame, before the frame's callbacks.
+class CameraHook : public eng::FrameHook {
+public:
+    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
+};
+
+eng::CameraSystemOptions CameraOptions(const Options& o, const eng::DeviceProfile& profile) {
+    eng::CameraSystemOptions c;
+    if (o.camera == "synthetic") c.choice = eng::CameraChoice::Synthetic;
+    else if (o.camera == "v4l2") c.choice = eng::CameraChoice::V4l2;
+    else if (o.camera.rfind("image:", 0) == 0) {
+        c.choice = eng::CameraChoice::Image;
+        c.imagePath = o.camera.substr(6);
+    }
+    c.profileCameras = profile.cameras;
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = ParseOptions(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "velmora: %s\n", parsed.error().c_str());
+        return 2;
+    }
+    Options opt = parsed.value();
+    if (opt.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("velmora %s (version code %d)\n", VELMORA_VERSION_NAME, VELMORA_VERSION_CODE);
+        return 0;
+    }
+
+    // Everything that can be wrong with the input is checked before anything is written.
+    eng::DeviceProfile profile;
+    if (!opt.deviceProfile.empty()) {
+        auto p = eng::DeviceProfile::LoadFile(opt.deviceProfile);
+        if (!p) {
+            std::fprintf(stderr, "velmora: device profile %s: %s\n", opt.deviceProfile.c_str(), p.error().c_str());
+            return 2;
+        }
+        profile = p.value();
+    }
+    std::vector<eng::ScriptCommand> script;
+    if (!opt.scriptPath.empty()) {
+        auto s = eng::LoadScript(opt.scriptPath);
+        if (!s) {
+            std::fprintf(stderr, "velmora: %s\n", s.error().c_str());
+            return 2;
+        }
+        script = s.value();
+        opt.headless = true;
+    }
+    eng::LogLevel level = eng::LogLevel::Info;
+    eng::Log::ParseLevel(opt.logLevel, level);
+    eng::Log::SetStderrLevel(level);
+
+    #ifdef VELMORA_HAS_WINDOW
+    const bool window = !opt.headless && !opt.demo && eng::DisplayAvailable();
+#else
+    const bool window = false;
+#endif
+    if (!opt.headless && !opt.demo && !window) {
+        std::printf("velmora: no display found; running the built-in demo headless instead\n");
+        opt.demo = true;
+    }
+    const bool headless = !window;
+    if (headless && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    // Data folder, log file, preference store.
+    const std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    if (eng::Status st = eng::Files::CreateDir(dataDir); !st || !eng::Files::DirExists(dataDir)) {
+        std::fprintf(stderr, "velmora: cannot create the data directory %s: %s\n", dataDir.c_str(),
+                     st ? "not a directory" : st.error().c_str());
+        return 1;
+    }
+    std::error_code ec;
+    const std::string absData = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+    eng::Files::SetPersistentDataPath(ec ? dataDir : absData);
+    const std::string data = eng::Files::PersistentDataPath();
+    if (!eng::Log::OpenFile(data + "/velmora.log"))
+        std::fprintf(stderr, "velmora: cannot write the log file in %s\n", data.c_str());
+    eng::Log::Info("Velmora " + std::string(VELMORA_VERSION_NAME) + " starting; data in " + data);
+    if (eng::Status st = eng::Prefs::Open(data + "/prefs.sqlite"); !st)
+        eng::Log::Error("Prefs: " + st.error() + "; settings are kept in memory for this run");
+    if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
+
+    // Device layer, cameras, sound.
+    eng::DesktopDeviceOptions dev;
+    dev.profile = profile;
+    dev.headless = headless;
+    dev.dataDir = data;
+    eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::CameraSystem::Configure(CameraOptions(opt, profile));
+    eng::Audio::OpenDevice();
+
+    int status = 0;
+    {
+        eng::EngineConfig cfg;
+        cfg.screenWidth = opt.screenWidth;
+        cfg.screenHeight = opt.screenHeight;
+        cfg.fixedClock = headless;
+        cfg.fixedStep = 1.0 / opt.fps;
+        eng::Engine engine(cfg);
+        CameraHook cameraHook;
+        engine.AddFrameHook(&cameraHook);
+        SceneContext ctx{engine.scene(), opt.screenWidth, opt.screenHeight};
+        BuildScene(ctx);
+        engine.scene().Load();
+
+        if (window) {
+#ifdef VELMORA_HAS_WINDOW
+            eng::WindowOptions wo;
+            status = eng::RunWindow(engine, wo);
+#endif
+        } else if (opt.demo) {
+            status = RunDemo(engine, data);
+        } else {
+            eng::HeadlessOptions ho;
+            ho.extraFrames = opt.frames >= 0 ? opt.frames : (script.empty() ? 120 : 0);
+            status = eng::RunHeadless(engine, script, ho);
+        }
+        engine.Shutdown();
+        engine.RemoveFrameHook(&cameraHook);
+    }
+    eng::CameraSystem::Shutdown();
+    eng::Audio::CloseDevice();
+    eng::Prefs::Close();
+    eng::Log::Info("Velmora stopped");
+    eng::Log::CloseFile();
+    return status;
+}

@@ -1,0 +1,63 @@
+// Scene assembly: the long-lived single objects, the cameras and every screen root.
+#include "app/scene_context.h"
+
+#include "app/pending_screens.h"
+#include "platform/base/log.h"
+#include "platform/engine/camera.h"
+
+eng::GameObject* SceneContext::Require(const std::string& path) const {
+    eng::GameObject* o = scene.Find(path);
+    if (!o) eng::Log::Error("Scene: no object at " + path);
+    return o;
+}
+
+// A screen whose builder is not linked in shows up as an empty switchable root, so the
+// hand-overs between screens still switch the right objects.
+#define VELMORA_EMPTY_SCREEN(fn, rootName, startsOn)                     \
+    __attribute__((weak)) eng::GameObject* fn(SceneContext& ctx) {        \
+        eng::GameObject* root = ctx.scene.CreateObject(rootName);         \
+        root->SetActive(startsOn);                                        \
+        eng::Log::Warning(std::string("Scene: ") + rootName + " is empty"); \
+        return root;                                                      \
+    }
+
+VELMORA_EMPTY_SCREEN(BuildCoreObjects, "Podesavanja", true)
+VELMORA_EMPTY_SCREEN(BuildStartScreen, "PocetniEkran", true)
+VELMORA_EMPTY_SCREEN(BuildCameraScreen, "KameraEkran", false)
+VELMORA_EMPTY_SCREEN(BuildGalleryScreen, "Galerija", false)
+
+static void BuildCameras(SceneContext& ctx) {
+    eng::GameObject* bg = ctx.scene.CreateObject("BackgroundCamera");
+    bg->localPosition = {0, 0, -10};
+    auto* bgCam = bg->AddComponent<eng::Camera>();
+    bgCam->orthographicSize = 5;
+    bgCam->depth = -1;
+    bgCam->cullingMask = LayerBit(kLayerBackground);
+    bgCam->clear = eng::ClearMode::SolidColor;
+    bgCam->background = {0.055f, 0.058f, 0.066f, 1};
+    ctx.backgroundCameraObject = bg;
+
+    eng::GameObject* main = ctx.scene.CreateObject("MainCamera");
+    main->localPosition = {0, 0, -10};
+    auto* cam = main->AddComponent<eng::Camera>();
+    cam->orthographicSize = 5;
+    cam->depth = 1;
+    cam->cullingMask = LayerBit(kLayerUI);
+    cam->clear = eng::ClearMode::Nothing;
+    cam->isMain = true;
+    ctx.mainCameraObject = main;
+    ctx.mainCamera = cam;
+}
+
+void BuildScene(SceneContext& ctx) {
+    // The single objects come first: their start-up steps (screen shape, settings, picture
+    // folder) run before any screen's.
+    BuildCoreObjects(ctx);
+    BuildCameras(ctx);
+    BuildStartScreen(ctx);
+    BuildCameraScreen(ctx);
+    BuildGalleryScreen(ctx);
+    BuildPendingScreens(ctx);
+    for (auto& step : ctx.wiring) step();
+    ctx.wiring.clear();
+}

@@ -1,0 +1,144 @@
+// Screen-building helpers: generated looks (rounded rectangles, circles) and the usual
+// button shape (collider + two looks).
+#include "app/ui_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/engine/physics.h"
+
+namespace ui {
+namespace {
+uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Signed distance to a rounded rectangle centred at the origin (half sizes hw, hh).
+float RoundedRectDistance(float x, float y, float hw, float hh, float r) {
+    const float qx = std::fabs(x) - (hw - r), qy = std::fabs(y) - (hh - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+eng::TexturePtr ShapeTexture(int w, int h, eng::Color fill, eng::Color border, float borderWidth,
+                             const std::function<float(float, float)>& dist) {
+    auto tex = std::make_shared<eng::Texture>(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float d = dist(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f);
+            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);  // 1-pixel anti-aliased edge
+            eng::Color c = fill;
+            if (borderWidth > 0) {
+                const float inner = std::clamp(0.5f - (d + borderWidth), 0.0f, 1.0f);
+                c = {border.r + (fill.r - border.r) * inner, border.g + (fill.g - border.g) * inner,
+                     border.b + (fill.b - border.b) * inner, border.a + (fill.a - border.a) * inner};
+            }
+            uint8_t* p = tex->image.at(x, y);
+            p[0] = ToByte(c.r); p[1] = ToByte(c.g); p[2] = ToByte(c.b); p[3] = ToByte(c.a * cover);
+        }
+    }
+    tex->MarkChanged();
+    return tex;
+}
+
+using Key = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float>;
+std::map<Key, eng::TexturePtr>& LookCache() {
+    static std::map<Key, eng::TexturePtr> cache;
+    return cache;
+}
+}  // namespace
+
+eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth) {
+    Key k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 0.0f};
+    auto& cache = LookCache();
+    if (auto it = cache.find(k); it != cache.end()) return it->second;
+    auto tex = ShapeTexture(w, h, fill, border, borderWidth, [=](float x, float y) {
+        return RoundedRectDistance(x, y, w / 2.0f, h / 2.0f, std::min(radius, std::min(w, h) / 2.0f));
+    });
+    cache[k] = tex;
+    return tex;
+}
+
+eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border, float borderWidth) {
+    Key k{size, size, -1.0f, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 1.0f};
+    auto& cache = LookCache();
+    if (auto it = cache.find(k); it != cache.end()) return it->second;
+    auto tex = ShapeTexture(size, size, fill, border, borderWidth, [=](float x, float y) {
+        return std::sqrt(x * x + y * y) - size / 2.0f;
+    });
+    cache[k] = tex;
+    return tex;
+}
+
+eng::GameObject* Sprite(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
+                        eng::Color color, eng::TexturePtr texture, int order) {
+    eng::GameObject* o = parent->CreateChild(name);
+    o->layer = parent->layer;
+    o->localPosition = pos;
+    auto* r = o->AddComponent<eng::SpriteRenderer>(std::move(texture), size, color);
+    r->sortingOrder = order;
+    return o;
+}
+
+eng::GameObject* Label(eng::GameObject* parent, const std::string& name, const std::string& text, eng::Vec3 pos,
+                       float characterSize, eng::Color color, int order) {
+    eng::GameObject* o = parent->CreateChild(name);
+    o->layer = parent->layer;
+    o->localPosition = pos;
+    auto* t = o->AddComponent<eng::TextLabel>(text, characterSize, color);
+    t->sortingOrder = order;
+    return o;
+}
+
+eng::GameObject* Icon(eng::GameObject* parent, const std::string& name, const char* glyph, eng::Vec3 pos, float size,
+                      eng::Color color, int order) {
+    eng::GameObject* o = Label(parent, name, glyph ? glyph : "", pos, size, color, order);
+    auto* t = o->GetComponent<eng::TextLabel>();
+    t->font = eng::Font::Get(eng::FontKind::Icons);
+    t->richText = false;
+    return o;
+}
+
+static eng::GameObject* ButtonLookObject(eng::GameObject* parent, const std::string& name, eng::Vec2 size,
+                                         eng::Color face, const ButtonLook& look, int order) {
+    eng::GameObject* o = parent->CreateChild(name);
+    o->layer = parent->layer;
+    const int px = 256;
+    const int w = look.round ? px : int(px * size.x / std::max(size.y, 0.01f));
+    eng::TexturePtr tex = look.round ? CircleTexture(px, face) : RoundedRectTexture(w, px, px * 0.28f, face);
+    auto* r = o->AddComponent<eng::SpriteRenderer>(tex, size, eng::Color::White());
+    r->sortingOrder = order;
+    const float iconSize = std::min(size.x, size.y) * (look.caption.empty() ? 0.55f : 0.45f);
+    if (look.icon) {
+        const float iy = look.caption.empty() ? 0.0f : size.y * 0.1f;
+        Icon(o, "ikonica", look.icon, {0, iy, -0.01f}, iconSize, look.iconColor, order + 2);
+    }
+    if (!look.caption.empty()) {
+        const float cy = look.icon ? -size.y * 0.3f : 0.0f;
+        Label(o, "natpis", look.caption, {0, cy, -0.01f}, look.captionSize, look.iconColor, order + 2);
+    }
+    return o;
+}
+
+eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
+                        const ButtonLook& look, int order) {
+    eng::GameObject* b = parent->CreateChild(name);
+    b->layer = parent->layer;
+    b->localPosition = pos;
+    b->AddComponent<eng::BoxCollider>(eng::Vec3{size.x, size.y, 0});
+    ButtonLookObject(b, "normalno", size, look.face, look, order);
+    eng::GameObject* pressed = ButtonLookObject(b, "pritisnuto", size * 0.96f, look.pressedFace, look, order);
+    pressed->SetActive(false);
+    return b;
+}
+
+eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z) {
+    eng::GameObject* o = parent->CreateChild(name);
+    o->layer = parent->layer;
+    o->localPosition = {0, 0, z};
+    o->AddComponent<eng::BoxCollider>(eng::Vec3{worldW * 2, worldH * 2, 0});
+    o->SetActive(false);
+    return o;
+}
+
+}  // namespace ui
