@@ -124,8 +124,10 @@ void ParseRichText(std::string_view text, bool richText, Color base, std::vector
 TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyle& style, float x, float y,
                              std::vector<PlacedGlyph>& out) {
     TextBox box;
+    if (!normal_) normal_ = Font::Get(FontKind::Normal);
+    GlyphSource* const fallback = GlyphsOf(normal_.get());
     GlyphSource* glyphs = GlyphsOf(font);
-    if (!glyphs) glyphs = GlyphsOf(Font::Get(FontKind::Normal).get());
+    if (!glyphs) glyphs = fallback;
     if (!glyphs || !(style.lineHeight > 0) || text.empty()) return box;
 
     const FaceMetrics m = glyphs->Metrics();
@@ -137,21 +139,32 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
     items_.clear();
     const Glyph* prev = nullptr;
     bool prevBold = false;
+    GlyphSource* prevSource = nullptr;
     for (const StyledChar& c : chars_) {
         uint32_t cp = c.codePoint;
         if (cp == '\r') continue;
         if (cp == '\t') cp = ' ';
         Item it{nullptr, c.color, 0, cp};
+        GlyphSource* source = glyphs;
         if (cp != '\n') {
             it.glyph = glyphs->GetGlyph(cp, em, c.bold);
+            // A code point the face lacks is taken from the normal font when that has it.
+            if (it.glyph && it.glyph->index == 0 && fallback && fallback != glyphs && cp > ' ') {
+                const Glyph* g = fallback->GetGlyph(cp, em, c.bold);
+                if (g && g->index != 0) {
+                    it.glyph = g;
+                    source = fallback;
+                }
+            }
             if (it.glyph) {
                 it.advance = it.glyph->advance;
-                if (prev && prevBold == c.bold && !items_.empty())
-                    items_.back().advance += glyphs->Kerning(*prev, *it.glyph, em, c.bold);
+                if (prev && prevBold == c.bold && prevSource == source && !items_.empty())
+                    items_.back().advance += source->Kerning(*prev, *it.glyph, em, c.bold);
             }
         }
         prev = it.glyph;
         prevBold = c.bold;
+        prevSource = source;
         items_.push_back(it);
     }
 

@@ -56,6 +56,7 @@ struct StyledChar {
 // Decodes UTF-8 (malformed bytes become U+FFFD) and, with richText, applies the tags.
 void ParseRichText(std::string_view text, bool richText, Color base, std::vector<StyledChar>& out);
 
+// Code points that the label's font lacks are drawn with the normal font.
 // Keeps its working buffers between calls: laying out the same texts again allocates
 // nothing.
 class TextLayouter {
@@ -73,6 +74,7 @@ private:
         uint32_t codePoint;
     };
     struct Line { int begin, end; float width; };
+    FontPtr normal_;  // fallback for code points a font lacks
     std::vector<StyledChar> chars_;
     std::vector<Item> items_;
     std::vector<Line> lines_;
