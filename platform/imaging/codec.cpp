@@ -1,0 +1,458 @@
+// PNG and JPEG decoding to RGBA8 and the PNG encoder.
+//
+// Decoding: libspng for PNG, libjpeg-turbo for JPEG. Both check the picture's size from
+// the header before any pixel memory is taken, and both turn corrupt or truncated data
+// into an error value (libjpeg's fatal errors jump back here instead of exiting).
+//
+// Encoding is our own small PNG writer over libdeflate: one IHDR, one IDAT and IEND.
+// The capture path writes a full-screen temporary that is read back a moment later, so
+// Stored skips compression entirely; saved pictures use a cheap row filter and
+// libdeflate's fastest level, which costs a small fraction of a zlib default encode for
+// nearly the same file size.
+#include "platform/imaging/codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <libdeflate.h>
+#include <spng.h>
+
+#include "platform/files/files.h"
+
+namespace eng {
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::string SizeText(uint64_t w, uint64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+[[gnu::noinline]] bool TakePixels(Image& img, int w, int h) {
+    try {
+        img.Resize(w, h);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// PNG decoding
+
+Result<Image> DecodePng(std::span<const uint8_t> bytes) {
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+    if (!ctx) return Fail("Png: out of memory");
+    // The pixel limit below is the real guard; this only keeps spng's own checks in line.
+    spng_set_image_limits(ctx.get(), uint32_t(kMaxPixels), uint32_t(kMaxPixels));
+    // Ancillary chunks (text, ICC, EXIF) are kept in memory by spng: cap their total.
+    spng_set_chunk_limits(ctx.get(), size_t(0x7FFFFFFF), size_t(64) << 20);
+    spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+
+    spng_ihdr ihdr{};
+    if (int r = spng_get_ihdr(ctx.get(), &ihdr); r != 0) {
+        if (r == SPNG_EWIDTH || r == SPNG_EHEIGHT || r == SPNG_EUSER_WIDTH || r == SPNG_EUSER_HEIGHT)
+            return Fail(std::string("Png: picture size refused (") + spng_strerror(r) + ")");
+        return Fail(std::string("Png: bad header (") + spng_strerror(r) + ")");
+    }
+    if (ihdr.width == 0 || ihdr.height == 0)
+        return Fail("Png: picture size refused (" + SizeText(ihdr.width, ihdr.height) + ")");
+    if (uint64_t(ihdr.width) * ihdr.height > uint64_t(kMaxPixels))
+        return Fail("Png: picture size refused (" + SizeText(ihdr.width, ihdr.height) +
+                    " is more than 100 megapixels)");
+
+    size_t len = 0;
+    if (int r = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &len); r != 0)
+        return Fail(std::string("Png: cannot decode (") + spng_strerror(r) + ")");
+    if (len != size_t(ihdr.width) * ihdr.height * 4) return Fail("Png: unexpected decoded size");
+
+    Image img;
+    if (!TakePixels(img, int(ihdr.width), int(ihdr.height))) return Fail("Png: out of memory");
+    // Transparency (tRNS) becomes alpha. gAMA is not applied: pictures are shown with the
+    // values the file stores, as most viewers do, so a picture that is loaded and saved
+    // again keeps its colours.
+    if (int r = spng_decode_image(ctx.get(), img.pixels.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        r != 0)
+        return Fail(std::string("Png: corrupt or truncated data (") + spng_strerror(r) + ")");
+    // The pixels can be complete while the file is not (the last IDAT checksum or the
+    // end marker cut off): read on to IEND so a partly written file is not taken for whole.
+    if (int r = spng_decode_chunks(ctx.get()); r != 0)
+        return Fail(std::string("Png: truncated file (") + spng_strerror(r) + ")");
+    return img;
+}
+
+// ---------------------------------------------------------------------------------------
+// JPEG decoding
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are quiet; running out of data is fatal (libjpeg would pad the picture
+// with grey and carry on).
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+    if (level < 0) ++cinfo->err->num_warnings;
+}
+
+// Progressive files can hold any number of scans; a hostile one makes decoding crawl.
+constexpr int kMaxJpegScans = 500;
+void JpegProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxJpegScans) {
+            auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+            std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+            std::longjmp(err->jump, 1);
+        }
+    }
+}
+
+inline uint8_t Mul255(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
+
+// Plain C from the setjmp on: a longjmp out of libjpeg must not skip any destructor,
+// so the messages go into a char buffer and the pixel buffer is taken by a call that
+// cannot be inlined into this frame.
+bool DecodeJpegInto(const uint8_t* data, size_t size, Image* out, char* message, size_t messageSize) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    jpeg_progress_mgr progress;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegEmitMessage;
+    err.message[0] = '\0';
+    progress.progress_monitor = JpegProgress;
+
+    if (setjmp(err.jump)) {
+        std::snprintf(message, messageSize, "Jpeg: corrupt or truncated data (%s)", err.message);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = long(1) << 30;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
+        uint64_t(cinfo.image_width) * cinfo.image_height > uint64_t(kMaxPixels)) {
+        std::snprintf(message, messageSize, "Jpeg: picture size refused (%ux%u)",
+                      unsigned(cinfo.image_width), unsigned(cinfo.image_height));
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;  // EXT_RGBA fills alpha with 255
+    jpeg_start_decompress(&cinfo);
+
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    if (cinfo.output_components != 4 || w <= 0 || h <= 0 ||
+        uint64_t(w) * uint64_t(h) > uint64_t(kMaxPixels)) {
+        std::snprintf(message, messageSize, "Jpeg: unexpected output format");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!TakePixels(*out, w, h)) {
+        std::snprintf(message, messageSize, "Jpeg: out of memory");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    uint8_t* const pixels = out->pixels.data();
+    const size_t stride = size_t(w) * 4;
+    // Adobe's CMYK files store the inks inverted (0 = full ink); others store them plain.
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + size_t(cinfo.output_scanline) * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk) {
+            // Converted in place: each CMYK pixel becomes the RGBA pixel at the same spot.
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = row + size_t(x) * 4;
+                unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+                if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+                p[0] = Mul255(c, k);
+                p[1] = Mul255(m, k);
+                p[2] = Mul255(y, k);
+                p[3] = 255;
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+Result<Image> DecodeJpeg(std::span<const uint8_t> bytes) {
+    Image img;
+    char message[JMSG_LENGTH_MAX + 64];
+    if (!DecodeJpegInto(bytes.data(), bytes.size(), &img, message, sizeof message))
+        return Fail(message);
+    return img;
+}
+
+// ---------------------------------------------------------------------------------------
+// PNG encoding
+
+void PutU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// Chunk CRCs cover the type and the data.
+void FinishChunk(uint8_t* chunkStart, uint32_t dataLen) {
+    PutU32(chunkStart, dataLen);
+    PutU32(chunkStart + 8 + dataLen, libdeflate_crc32(0, chunkStart + 4, size_t(dataLen) + 4));
+}
+
+constexpr size_t kHeadBytes = 8 + 12 + 13;  // signature, IHDR chunk
+constexpr size_t kTailBytes = 12;           // IEND chunk
+
+void WriteHead(uint8_t* p, const Image& img) {
+    std::memcpy(p, kPngSignature, 8);
+    uint8_t* ihdr = p + 8;
+    std::memcpy(ihdr + 4, "IHDR", 4);
+    PutU32(ihdr + 8, uint32_t(img.width));
+    PutU32(ihdr + 12, uint32_t(img.height));
+    ihdr[16] = 8;  // bits per channel
+    ihdr[17] = 6;  // RGBA
+    ihdr[18] = 0;  // deflate
+    ihdr[19] = 0;  // adaptive filtering
+    ihdr[20] = 0;  // not interlaced
+    FinishChunk(ihdr, 13);
+}
+
+void WriteTail(uint8_t* p) {
+    std::memcpy(p + 4, "IEND", 4);
+    FinishChunk(p, 0);
+}
+
+// Stored deflate blocks hold at most 65535 bytes each.
+constexpr size_t kStoredBlock = 65535;
+
+std::vector<uint8_t> EncodeStored(const Image& img) {
+    const size_t stride = img.stride();
+    const size_t raw = size_t(img.height) * (stride + 1);
+    const size_t blocks = (raw + kStoredBlock - 1) / kStoredBlock;
+    const size_t zlen = 2 + blocks * 5 + raw + 4;
+    std::vector<uint8_t> out(kHeadBytes + 8 + zlen + 4 + kTailBytes);
+    WriteHead(out.data(), img);
+
+    uint8_t* idat = out.data() + kHeadBytes;
+    std::memcpy(idat + 4, "IDAT", 4);
+    uint8_t* p = idat + 8;
+    *p++ = 0x78;  // zlib: deflate, 32K window
+    *p++ = 0x01;  // no preset dictionary, "fastest" hint; 0x7801 is a multiple of 31
+    size_t left = raw, inBlock = 0;
+    uint32_t adler = 1;
+    auto put = [&](const uint8_t* src, size_t n) {
+        adler = libdeflate_adler32(adler, src, n);
+        while (n > 0) {
+            if (inBlock == 0) {
+                const size_t len = std::min(left, kStoredBlock);
+                *p++ = left == len ? 1 : 0;  // BFINAL on the last block, BTYPE 00
+                p[0] = uint8_t(len);
+                p[1] = uint8_t(len >> 8);
+                p[2] = uint8_t(~len);
+                p[3] = uint8_t(~len >> 8);
+                p += 4;
+                inBlock = len;
+            }
+            const size_t k = std::min(n, inBlock);
+            std::memcpy(p, src, k);
+            p += k;
+            src += k;
+            n -= k;
+            inBlock -= k;
+            left -= k;
+        }
+    };
+    static const uint8_t kFilterNone = 0;
+    for (int y = 0; y < img.height; ++y) {
+        put(&kFilterNone, 1);
+        put(img.row(y), stride);
+    }
+    PutU32(p, adler);
+    FinishChunk(idat, uint32_t(zlen));
+    WriteTail(idat + 8 + zlen + 4);
+    return out;
+}
+
+// Row filters for 4 bytes per pixel. `prev` is the row above (zeros for the first row).
+void FilterUp(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i] = uint8_t(cur[i] - prev[i]);
+}
+
+// Written without branches on the data: on noisy pictures the comparisons are random
+// and mispredicted branches would cost more than the arithmetic.
+inline uint8_t PaethPredict(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bc = pb <= pc ? b : c;
+    return uint8_t(pa <= pb && pa <= pc ? a : bc);
+}
+
+void FilterPaeth(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
+    for (size_t i = 0; i < 4 && i < n; ++i) dst[i] = uint8_t(cur[i] - prev[i]);
+    for (size_t i = 4; i < n; ++i)
+        dst[i] = uint8_t(cur[i] - PaethPredict(cur[i - 4], prev[i], prev[i - 4]));
+}
+
+void FilterSub(uint8_t* dst, const uint8_t* cur, size_t n) {
+    for (size_t i = 0; i < 4 && i < n; ++i) dst[i] = cur[i];
+    for (size_t i = 4; i < n; ++i) dst[i] = uint8_t(cur[i] - cur[i - 4]);
+}
+
+void FilterAvg(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
+    for (size_t i = 0; i < 4 && i < n; ++i) dst[i] = uint8_t(cur[i] - (prev[i] >> 1));
+    for (size_t i = 4; i < n; ++i) dst[i] = uint8_t(cur[i] - ((cur[i - 4] + prev[i]) >> 1));
+}
+
+// The usual heuristic: the filtered row whose bytes, read as signed, sum smallest.
+uint64_t SignedSum(const uint8_t* p, size_t n) {
+    uint64_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += uint64_t(std::abs(int(int8_t(p[i]))));
+    return s;
+}
+
+struct Compressors {
+    libdeflate_compressor* fast = nullptr;
+    libdeflate_compressor* def = nullptr;
+    ~Compressors() {
+        libdeflate_free_compressor(fast);
+        libdeflate_free_compressor(def);
+    }
+};
+
+libdeflate_compressor* CompressorFor(PngLevel level) {
+    thread_local Compressors c;
+    libdeflate_compressor*& slot = level == PngLevel::Fast ? c.fast : c.def;
+    if (!slot) slot = libdeflate_alloc_compressor(level == PngLevel::Fast ? 1 : 6);
+    return slot;
+}
+
+Result<std::vector<uint8_t>> EncodeCompressed(const Image& img, PngLevel level) {
+    const size_t stride = img.stride();
+    const size_t raw = size_t(img.height) * (stride + 1);
+    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
+    std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[stride]());
+    if (!filtered || !zeros) return Fail("Png: out of memory");
+
+    if (level == PngLevel::Fast) {
+        // "Average" on every row. On camera pictures (smooth light with sensor noise) it
+        // gives files as small as the per-row adaptive choice at a tenth of its cost:
+        // trying all five filters and scoring them costs more than the compression.
+        for (int y = 0; y < img.height; ++y) {
+            uint8_t* dst = filtered.get() + size_t(y) * (stride + 1);
+            const uint8_t* prev = y > 0 ? img.row(y - 1) : zeros.get();
+            dst[0] = 3;
+            FilterAvg(dst + 1, img.row(y), prev, stride);
+        }
+    } else {
+        std::unique_ptr<uint8_t[]> trial(new (std::nothrow) uint8_t[stride * 4]);
+        if (!trial) return Fail("Png: out of memory");
+        for (int y = 0; y < img.height; ++y) {
+            uint8_t* dst = filtered.get() + size_t(y) * (stride + 1);
+            const uint8_t* cur = img.row(y);
+            const uint8_t* prev = y > 0 ? img.row(y - 1) : zeros.get();
+            uint8_t* cand[5] = {const_cast<uint8_t*>(cur), trial.get(), trial.get() + stride,
+                                trial.get() + 2 * stride, trial.get() + 3 * stride};
+            FilterSub(cand[1], cur, stride);
+            FilterUp(cand[2], cur, prev, stride);
+            FilterAvg(cand[3], cur, prev, stride);
+            FilterPaeth(cand[4], cur, prev, stride);
+            int best = 0;
+            uint64_t bestSum = SignedSum(cand[0], stride);
+            for (int f = 1; f < 5; ++f) {
+                const uint64_t s = SignedSum(cand[f], stride);
+                if (s < bestSum) { bestSum = s; best = f; }
+            }
+            dst[0] = uint8_t(best);
+            std::memcpy(dst + 1, cand[best], stride);
+        }
+    }
+
+    libdeflate_compressor* comp = CompressorFor(level);
+    if (!comp) return Fail("Png: out of memory");
+    const size_t bound = libdeflate_zlib_compress_bound(comp, raw);
+    std::vector<uint8_t> out;
+    try {
+        out.resize(kHeadBytes + 8 + bound + 4 + kTailBytes);
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+    uint8_t* idat = out.data() + kHeadBytes;
+    const size_t zlen = libdeflate_zlib_compress(comp, filtered.get(), raw, idat + 8, bound);
+    if (zlen == 0 || zlen > 0x7FFFFFFF) return Fail("Png: compression failed");
+    WriteHead(out.data(), img);
+    std::memcpy(idat + 4, "IDAT", 4);
+    FinishChunk(idat, uint32_t(zlen));
+    WriteTail(idat + 8 + zlen + 4);
+    out.resize(kHeadBytes + 8 + zlen + 4 + kTailBytes);
+    return out;
+}
+
+}  // namespace
+
+ImageFormat SniffFormat(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return ImageFormat::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageFormat::Jpeg;
+    return ImageFormat::Unknown;
+}
+
+Result<Image> DecodeImage(std::span<const uint8_t> bytes) {
+    switch (SniffFormat(bytes)) {
+        case ImageFormat::Png: return DecodePng(bytes);
+        case ImageFormat::Jpeg: return DecodeJpeg(bytes);
+        case ImageFormat::Unknown: break;
+    }
+    if (bytes.empty()) return Fail("Image: no data");
+    return Fail("Image: not a PNG or JPEG file");
+}
+
+Result<Image> LoadImageFile(const std::string& path) {
+    auto bytes = Files::ReadAll(path);
+    if (!bytes) return Fail(bytes.error());
+    auto img = DecodeImage(bytes.value());
+    if (!img) return Fail(img.error() + " in " + path);
+    return img;
+}
+
+Result<std::vector<uint8_t>> EncodePng(const Image& image, PngLevel level) {
+    if (image.width <= 0 || image.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    if (int64_t(image.width) * image.height > kMaxPixels)
+        return Fail("Png: picture size refused (" + SizeText(image.width, image.height) + ")");
+    if (level == PngLevel::Stored) {
+        try {
+            return EncodeStored(image);
+        } catch (const std::exception&) {
+            return Fail("Png: out of memory");
+        }
+    }
+    return EncodeCompressed(image, level);
+}
+
+Status WritePngFile(const std::string& path, const Image& image, PngLevel level) {
+    auto png = EncodePng(image, level);
+    if (!png) return Fail(png.error());
+    return Files::WriteAll(path, png.value());
+}
+
+}  // namespace eng
