@@ -132,7 +132,7 @@ Result<AudioClipPtr> LoadWav(const std::string& path) {
     const std::streamoff size = in.tellg();
     if (size < 0) return Fail("Wav: cannot read " + full);
     if (size_t(size) > kMaxWavBytes) return Fail("Wav: " + full + " is too large");
-    std::vector<uint8_t> bytes(size_t(size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return Fail("Wav: cannot read " + full);
