@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (!opt.deviceProfile.empty()) {
         auto p = eng::DeviceProfile::LoadFile(opt.deviceProfile);
         if (!p) {
-            std::fprintf(stderr, "velmora: device profile %s: %s\n", opt.deviceProfile.c_str(), p.error().c_str());
+            std::fprintf(stderr, "velmora: %s\n", p.error().c_str());
             return 2;
         }
         profile = p.value();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: cannot write the log file in %s\n", data.c_str());
     eng::Log::Info("Velmora " + std::string(VELMORA_VERSION_NAME) + " starting; data in " + data);
     if (eng::Status st = eng::Prefs::Open(data + "/prefs.sqlite"); !st)
-        eng::Log::Error("Prefs: " + st.error() + "; settings are kept in memory for this run");
+        eng::Log::Error(st.error() + "; settings are kept in memory for this run");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
 
     // Device layer, cameras, sound.
