@@ -261,6 +261,13 @@ TEST_F(AudioTest, SourcePlayRestartsAndStops) {
     src.Play();
     MixFrames(10);
     EXPECT_FALSE(src.isPlaying());  // ran to its end
+
+    // A source without a clip counts the call but plays nothing.
+    AudioSource empty;
+    empty.Play();
+    EXPECT_EQ(empty.playCount(), 1);
+    EXPECT_FALSE(empty.isPlaying());
+    EXPECT_EQ(MixFrames(2), std::vector<int16_t>(4, 0));
 }
 
 TEST_F(AudioTest, HistoryRecordsClipAndMasterVolume) {
