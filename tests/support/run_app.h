@@ -1,0 +1,41 @@
+// Runs the real velmora executable for end-to-end tests: a fresh data directory, a
+// script, captured output and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct AppRun {
+    int status = -1;        // exit status (or 128 + signal)
+    std::string output;     // stdout and stderr together
+};
+
+// A temporary directory removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string VelmoraBinary();
+void WriteFile(const std::string& path, const std::string& text);
+std::string ReadFile(const std::string& path);
+// Runs velmora with `args` (no shell), extra environment entries "K=V", a time limit.
+AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                  int timeoutSeconds = 240);
+// Writes `script` to dir/script.vms and runs velmora headless on dir/data.
+AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
+                 const std::vector<std::string>& env = {});
+// Every file name in a folder (sorted), or empty when it does not exist.
+std::vector<std::string> FileNames(const std::string& dir);
+
+}  // namespace testsupport
