@@ -46,7 +46,7 @@ inline void Store1(uint8_t* p, u16x8 x) {
 }
 
 // Multiplies the colour lanes of both pixels by their alpha (alpha lanes stay).
-inline u16x8 Premultiply(u16x8 t) {
+inline u16x8 PremultiplyLanes(u16x8 t) {
     const u16x8 alpha = __builtin_shuffle(t, Splat(255), u16x8{3, 3, 3, 8, 7, 7, 7, 8});
     return VDiv255(t * alpha);
 }
@@ -106,61 +106,92 @@ bool RowSpan(const Quad& q, double y, int& i0, int& i1) {
     return i0 < i1;
 }
 
-template <WrapMode M, bool Opaque, bool Bilinear, bool PlainTint>
+// Vertical filtering of one pixel's bilinear footprint: lanes 0..3 hold the left column
+// of taps, lanes 4..7 the right one; fx is the horizontal weight (0..255).
+template <WrapMode M>
+inline u16x8 BilinearColumns(const uint8_t* base, size_t stride, int w, int h, int64_t tx, int64_t ty,
+                             uint16_t& fx) {
+    const int64_t ix = tx >> 16, iy = ty >> 16;
+    fx = uint16_t((tx >> 8) & 255);
+    const uint16_t fy = uint16_t((ty >> 8) & 255);
+    const int x0 = Wrap<M>(ix, w), x1 = Wrap<M>(ix + 1, w);
+    const int y0 = Wrap<M>(iy, h), y1 = Wrap<M>(iy + 1, h);
+    const uint8_t* r0 = base + size_t(y0) * stride;
+    const uint8_t* r1 = base + size_t(y1) * stride;
+    u16x8 top, bot;
+    if (x1 == x0 + 1) {
+        top = Load2(r0 + size_t(x0) * 4);
+        bot = Load2(r1 + size_t(x0) * 4);
+    } else {
+        top = Load2(r0 + size_t(x0) * 4, r0 + size_t(x1) * 4);
+        bot = Load2(r1 + size_t(x0) * 4, r1 + size_t(x1) * 4);
+    }
+    return (top * Splat(uint16_t(256 - fy)) + bot * Splat(fy) + Splat(128)) >> 8;
+}
+
+template <WrapMode M>
+inline const uint8_t* Nearest(const uint8_t* base, size_t stride, int w, int h, int64_t tx, int64_t ty) {
+    // The coordinates hold texel centres at whole numbers.
+    const int x0 = Wrap<M>((tx + 0x8000) >> 16, w), y0 = Wrap<M>((ty + 0x8000) >> 16, h);
+    return base + size_t(y0) * stride + size_t(x0) * 4;
+}
+
+// One output pixel, or two neighbours at once (lanes 0..3 and 4..7). Texels are opaque
+// or premultiplied. NoBlend: an opaque texture with a plain tint is stored as it is.
+template <WrapMode M, bool Bilinear, bool PlainTint, bool NoBlend, bool Pair>
+inline void TexturedStep(uint8_t* dst, int64_t tx, int64_t ty, int64_t dtx, int64_t dty, const uint8_t* base,
+                         size_t stride, int w, int h, u16x8 tint) {
+    u16x8 px;
+    if constexpr (Bilinear) {
+        uint16_t fa, fb;
+        const u16x8 a = BilinearColumns<M>(base, stride, w, h, tx, ty, fa);
+        u16x8 b = a;
+        fb = fa;
+        if constexpr (Pair) b = BilinearColumns<M>(base, stride, w, h, tx + dtx, ty + dty, fb);
+        const u16x8 lo = __builtin_shuffle(a, b, u16x8{0, 1, 2, 3, 8, 9, 10, 11});
+        const u16x8 hi = __builtin_shuffle(a, b, u16x8{4, 5, 6, 7, 12, 13, 14, 15});
+        const u16x8 wx{fa, fa, fa, fa, fb, fb, fb, fb};
+        px = (lo * (Splat(256) - wx) + hi * wx + Splat(128)) >> 8;
+    } else {
+        const uint8_t* a = Nearest<M>(base, stride, w, h, tx, ty);
+        if constexpr (Pair) px = Load2(a, Nearest<M>(base, stride, w, h, tx + dtx, ty + dty));
+        else px = Load1(a);
+    }
+    if constexpr (!PlainTint) px = VDiv255(px * tint);
+    if constexpr (!NoBlend) {
+        const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
+        const u16x8 d = Pair ? Load2(dst) : Load1(dst);
+        px = px + VDiv255(d * inv);
+        px = px > Splat(255) ? Splat(255) : px;
+    }
+    const u8x8 out = __builtin_convertvector(px, u8x8);
+    if constexpr (Pair) std::memcpy(dst, &out, 8);
+    else std::memcpy(dst, &out, 4);
+}
+
+template <WrapMode M, bool Bilinear, bool PlainTint, bool NoBlend>
 void TexturedSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, int64_t dty,
                   const Image& tex, u16x8 tint) {
     const int w = tex.width, h = tex.height;
     const uint8_t* base = tex.pixels.data();
     const size_t stride = tex.stride();
-    for (int n = 0; n < count; ++n, dst += 4, tx += dtx, ty += dty) {
-        u16x8 px;
-        if constexpr (Bilinear) {
-            const int64_t ix = tx >> 16, iy = ty >> 16;
-            const uint16_t fx = uint16_t((tx >> 8) & 255), fy = uint16_t((ty >> 8) & 255);
-            const int x0 = Wrap<M>(ix, w), x1 = Wrap<M>(ix + 1, w);
-            const int y0 = Wrap<M>(iy, h), y1 = Wrap<M>(iy + 1, h);
-            const uint8_t* r0 = base + size_t(y0) * stride;
-            const uint8_t* r1 = base + size_t(y1) * stride;
-            u16x8 top, bot;
-            if (x1 == x0 + 1) {
-                top = Load2(r0 + size_t(x0) * 4);
-                bot = Load2(r1 + size_t(x0) * 4);
-            } else {
-                top = Load2(r0 + size_t(x0) * 4, r0 + size_t(x1) * 4);
-                bot = Load2(r1 + size_t(x0) * 4, r1 + size_t(x1) * 4);
-            }
-            if constexpr (!Opaque) {
-                top = Premultiply(top);
-                bot = Premultiply(bot);
-            }
-            const u16x8 col = (top * Splat(uint16_t(256 - fy)) + bot * Splat(fy) + Splat(128)) >> 8;
-            const u16x8 swapped = __builtin_shuffle(col, u16x8{4, 5, 6, 7, 0, 1, 2, 3});
-            px = (col * Splat(uint16_t(256 - fx)) + swapped * Splat(fx) + Splat(128)) >> 8;
-        } else {
-            // Nearest texel: the coordinates hold texel centres at whole numbers.
-            const int x0 = Wrap<M>((tx + 0x8000) >> 16, w), y0 = Wrap<M>((ty + 0x8000) >> 16, h);
-            px = Load1(base + size_t(y0) * stride + size_t(x0) * 4);
-            if constexpr (!Opaque) px = Premultiply(px);
-        }
-        if constexpr (!PlainTint) px = VDiv255(px * tint);
-        if constexpr (Opaque && PlainTint) {
-            Store1(dst, px);
-        } else {
-            BlendPremul(dst, px);
-        }
-    }
+    int n = 0;
+    for (; n + 2 <= count; n += 2, dst += 8, tx += 2 * dtx, ty += 2 * dty)
+        TexturedStep<M, Bilinear, PlainTint, NoBlend, true>(dst, tx, ty, dtx, dty, base, stride, w, h, tint);
+    if (n < count) TexturedStep<M, Bilinear, PlainTint, NoBlend, false>(dst, tx, ty, dtx, dty, base, stride, w, h, tint);
 }
 
 using SpanFn = void (*)(uint8_t*, int, int64_t, int64_t, int64_t, int64_t, const Image&, u16x8);
 
 template <WrapMode M>
 SpanFn PickSpan(bool opaque, bool bilinear, bool plainTint) {
+    const bool noBlend = opaque && plainTint;
     if (bilinear) {
-        if (opaque) return plainTint ? TexturedSpan<M, true, true, true> : TexturedSpan<M, true, true, false>;
-        return plainTint ? TexturedSpan<M, false, true, true> : TexturedSpan<M, false, true, false>;
+        if (noBlend) return TexturedSpan<M, true, true, true>;
+        return plainTint ? TexturedSpan<M, true, true, false> : TexturedSpan<M, true, false, false>;
     }
-    if (opaque) return plainTint ? TexturedSpan<M, true, false, true> : TexturedSpan<M, true, false, false>;
-    return plainTint ? TexturedSpan<M, false, false, true> : TexturedSpan<M, false, false, false>;
+    if (noBlend) return TexturedSpan<M, false, true, true>;
+    return plainTint ? TexturedSpan<M, false, true, false> : TexturedSpan<M, false, false, false>;
 }
 
 void FillSpan(uint8_t* dst, int count, const uint8_t rgba[4]) {
@@ -279,6 +310,17 @@ void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g) {
             BlendPremul(dst, VDiv255(col * Splat(k)));
         }
     }
+}
+
+void Premultiply(const Image& src, Image& dst) {
+    dst.Resize(src.width, src.height);
+    const size_t n = std::min(src.pixels.size(), dst.pixels.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const u8x8 out = __builtin_convertvector(PremultiplyLanes(Load2(src.pixels.data() + i)), u8x8);
+        std::memcpy(dst.pixels.data() + i, &out, 8);
+    }
+    for (; i + 4 <= n; i += 4) Store1(dst.pixels.data() + i, PremultiplyLanes(Load1(src.pixels.data() + i)));
 }
 
 bool IsOpaque(const Image& img) {

@@ -7,7 +7,8 @@
 // never both draw the pixels along it. Blending is straight-alpha "source over":
 //   colour = src·a + dst·(1 − a), alpha = a + dst_alpha·(1 − a)
 // computed in 8-bit fixed point with exact rounding of each product. Textures are
-// filtered in premultiplied form so transparent texels do not bleed their colour.
+// sampled in premultiplied form (the renderer keeps premultiplied copies of textures
+// that are not opaque), so filtering never bleeds the colour of transparent texels.
 //
 // Everything here runs on the band workers: no allocation, no shared mutable state.
 #pragma once
@@ -24,6 +25,7 @@ namespace eng::raster {
 struct Clip {
     int x0 = 0, x1 = 0, r0 = 0, r1 = 0;
     bool empty() const { return x0 >= x1 || r0 >= r1; }
+    bool operator==(const Clip&) const = default;
     Clip Intersect(const Clip& o) const {
         Clip c{x0 > o.x0 ? x0 : o.x0, x1 < o.x1 ? x1 : o.x1, r0 > o.r0 ? r0 : o.r0, r1 < o.r1 ? r1 : o.r1};
         return c;
@@ -46,6 +48,7 @@ struct Quad {
     const Image* texture = nullptr; // nullptr: solid colour
     WrapMode wrap = WrapMode::Clamp;
     bool bilinear = true;
+    // Texels are premultiplied (colour × alpha); an opaque texture is that as it stands.
     bool opaqueTexture = false;     // every texel has alpha 255
     // Tint as premultiplied 8-bit RGBA (colour × alpha, alpha); for a solid quad this is
     // the colour drawn.
@@ -71,6 +74,9 @@ void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g);
 
 // True when every pixel of the image has alpha 255.
 bool IsOpaque(const Image& img);
+
+// dst = src with each colour multiplied by its alpha (dst is resized; its buffer reused).
+void Premultiply(const Image& src, Image& dst);
 
 // Rounded x / 255 for x in 0..65025 (the product of two 8-bit values).
 inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }

@@ -73,6 +73,7 @@ struct TextureFacts {
     uint64_t version = 0;
     int width = 0, height = 0;
     bool opaque = false;
+    Image premultiplied;  // for textures that are not opaque
 };
 
 }  // namespace
@@ -101,6 +102,8 @@ struct SceneRenderer::Impl {
     Image* frame = nullptr;
     raster::Clip viewport;
     bool clearViewport = false, clearFrame = false;
+    size_t firstItem = 0;
+    bool viewportFilled = false;  // the clear or a covering quad paints the whole viewport
     uint8_t clearColor[4] = {0, 0, 0, 255};
     std::function<void(int, int)> bandFn;
 
@@ -118,7 +121,9 @@ struct SceneRenderer::Impl {
         }
     }
 
-    bool OpaqueTexture(const TexturePtr& t) {
+    // The pixels to sample for a texture: its own when opaque, else a premultiplied copy
+    // kept until the texture changes.
+    const Image* Prepared(const TexturePtr& t, bool& opaque) {
         TextureFacts& f = textures[t.get()];
         const bool sameOwner = !f.owner.owner_before(t) && !t.owner_before(f.owner) && !f.owner.expired();
         if (!sameOwner || f.version != t->version() || f.width != t->width() || f.height != t->height()) {
@@ -127,8 +132,11 @@ struct SceneRenderer::Impl {
             f.width = t->width();
             f.height = t->height();
             f.opaque = raster::IsOpaque(t->image);
+            if (f.opaque) f.premultiplied = Image();
+            else raster::Premultiply(t->image, f.premultiplied);
         }
-        return f.opaque;
+        opaque = f.opaque;
+        return f.opaque ? &t->image : &f.premultiplied;
     }
 
     void PruneTextures() {
@@ -190,10 +198,9 @@ struct SceneRenderer::Impl {
             Premultiplied(s->color, s->alpha, q.tint);
             if (s->sprite) {
                 if (s->sprite->image.empty()) return;  // nothing to show yet
-                q.texture = &s->sprite->image;
+                q.texture = Prepared(s->sprite, q.opaqueTexture);
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
-                q.opaqueTexture = OpaqueTexture(s->sprite);
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
@@ -203,10 +210,9 @@ struct SceneRenderer::Impl {
             Premultiplied(mat.color, mr->alpha, q.tint);
             if (mat.mainTexture) {
                 if (mat.mainTexture->image.empty()) return;
-                q.texture = &mat.mainTexture->image;
+                q.texture = Prepared(mat.mainTexture, q.opaqueTexture);
                 q.wrap = mat.mainTexture->wrap;
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
-                q.opaqueTexture = OpaqueTexture(mat.mainTexture);
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
             }
@@ -273,14 +279,23 @@ struct SceneRenderer::Impl {
         Image& f = *frame;
         const raster::Clip band{0, f.width, int(int64_t(f.height) * part / parts),
                                 int(int64_t(f.height) * (part + 1) / parts)};
-        if (clearFrame) {
-            static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
-            raster::Fill(f, band, kBlack);
-        }
         const raster::Clip clip = viewport.Intersect(band);
+        if (clearFrame) {
+            // The first camera's viewport is drawn over in full; only the rest is cleared.
+            static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
+            if (clip.empty() || !viewportFilled) {
+                raster::Fill(f, band, kBlack);
+            } else {
+                raster::Fill(f, {band.x0, band.x1, band.r0, clip.r0}, kBlack);
+                raster::Fill(f, {band.x0, band.x1, clip.r1, band.r1}, kBlack);
+                raster::Fill(f, {band.x0, clip.x0, clip.r0, clip.r1}, kBlack);
+                raster::Fill(f, {clip.x1, band.x1, clip.r0, clip.r1}, kBlack);
+            }
+        }
         if (clip.empty()) return;
         if (clearViewport) raster::Fill(f, clip, clearColor);
-        for (const DrawItem& item : items) {
+        for (size_t i = firstItem; i < items.size(); ++i) {
+            const DrawItem& item = items[i];
             if (item.quad.bounds.Intersect(clip).empty()) continue;
             if (item.text) {
                 for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, clip, glyphs[size_t(g)]);
@@ -326,7 +341,23 @@ struct SceneRenderer::Impl {
             return a.tree < b.tree;
         });
 
-        clearViewport = cam.clear == ClearMode::SolidColor;
+        // Drawing starts at the last opaque, upright quad that covers the whole viewport:
+        // nothing below it (the clear included) can show.
+        firstItem = 0;
+        bool covered = false;
+        for (size_t i = items.size(); i-- > 0;) {
+            const DrawItem& it = items[i];
+            const raster::Quad& q = it.quad;
+            const bool upright = (q.u.fy == 0 && q.v.fx == 0) || (q.u.fx == 0 && q.v.fy == 0);
+            const bool opaque = q.tint[3] == 255 && (!q.texture || q.opaqueTexture);
+            if (!it.text && upright && opaque && q.bounds == viewport) {
+                firstItem = i;
+                covered = true;
+                break;
+            }
+        }
+        clearViewport = cam.clear == ClearMode::SolidColor && !covered;
+        viewportFilled = covered || clearViewport;
         clearColor[0] = To8(cam.background.r);
         clearColor[1] = To8(cam.background.g);
         clearColor[2] = To8(cam.background.b);
@@ -367,6 +398,7 @@ struct SceneRenderer::Impl {
         if (clearFrame) {  // no camera drew anything
             viewport = {};
             items.clear();
+            firstItem = 0;
             RunBands(f);
         }
         frame = nullptr;

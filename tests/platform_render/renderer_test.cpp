@@ -435,6 +435,25 @@ TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
 }
 
+// An opaque quad over the whole viewport hides what is below it; what is above it is
+// still blended over it. A first camera that does not clear shows black.
+TEST_F(RenderTest, CoveringQuadHidesWhatIsBelow) {
+    Make(4, 4);
+    Camera* cam = MakeCamera({0, 0, 1, 1}, 2, kRed);
+    MakeSprite({0, 0, 1}, {2, 2}, kBlue);
+    MakeSprite({0, 0, 0}, {4, 4}, kGreen);
+    MakeSprite({0, 0, -1}, {4, 4}, {1, 1, 1, 0.5f});
+    Image img = Render();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(At(img, x, y), (Px{128, 255, 128, 255})) << x << "," << y;
+    cam->clear = ClearMode::Nothing;
+    scene().root()->children().back()->SetActive(false);
+    scene().root()->children()[2]->SetActive(false);
+    img = Render();
+    EXPECT_EQ(At(img, 0, 0), Rgba(Color::Black()));
+    EXPECT_EQ(At(img, 2, 2), Rgba(kBlue));
+}
+
 TEST_F(RenderTest, NoCameraGivesBlackFrameAndStatsCountDraws) {
     Make(4, 4);
     MakeSprite({0, 0, 0}, {2, 2}, kWhite);
