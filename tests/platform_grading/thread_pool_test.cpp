@@ -1,0 +1,93 @@
+// ThreadPool: every part runs exactly once whatever the part and thread counts, calls
+// block until done, nested and concurrent calls complete, one thread runs inline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/base/thread_pool.h"
+
+namespace {
+
+TEST(ThreadPoolTest, EveryPartRunsExactlyOnceForManySizes) {
+    for (int threads : {1, 2, 3, 8}) {
+        eng::ThreadPool pool(threads);
+        EXPECT_EQ(pool.size(), threads);
+        for (int parts : {0, 1, 2, 3, 7, 8, 9, 64, 1000}) {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::atomic<int>> hits(size_t(std::max(parts, 1)));
+                std::atomic<int> badCount{0};
+                pool.ParallelFor(parts, [&](int part, int count) {
+                    if (count != parts) badCount++;
+                    hits[size_t(part)]++;
+                });
+                // Returned: everything is done, nothing runs twice.
+                for (int p = 0; p < parts; ++p)
+                    ASSERT_EQ(hits[size_t(p)].load(), 1) << threads << " threads, " << parts << " parts, part " << p;
+                ASSERT_EQ(badCount.load(), 0);
+            }
+        }
+    }
+}
+
+TEST(ThreadPoolTest, OneThreadRunsInlineInOrderAndManyThreadsShareTheWork) {
+    eng::ThreadPool one(1);
+    std::vector<int> order;
+    const auto caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    one.ParallelFor(5, [&](int part, int) {
+        order.push_back(part);
+        if (std::this_thread::get_id() != caller) elsewhere = true;
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(elsewhere);
+
+    // With four threads and parts that wait for each other, all four must run at once.
+    eng::ThreadPool four(4);
+    std::atomic<int> arrived{0};
+    std::atomic<bool> allMet{true};
+    four.ParallelFor(4, [&](int, int) {
+        arrived++;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < 4)
+            if (std::chrono::steady_clock::now() > deadline) {
+                allMet = false;
+                break;
+            }
+    });
+    EXPECT_TRUE(allMet.load());
+}
+
+TEST(ThreadPoolTest, NestedAndConcurrentCallsComplete) {
+    eng::ThreadPool pool(4);
+    std::atomic<int> inner{0};
+    pool.ParallelFor(6, [&](int, int) {
+        pool.ParallelFor(5, [&](int, int) { inner++; });  // runs inline: the pool is busy
+    });
+    EXPECT_EQ(inner.load(), 30);
+
+    std::atomic<long> sum{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) pool.ParallelFor(7, [&](int part, int) { sum += part; });
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(sum.load(), 3L * 200 * 21);
+}
+
+TEST(ThreadPoolTest, WorkersThatFellAsleepWakeForTheNextCall) {
+    eng::ThreadPool pool(3);
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the spinning phase
+        std::atomic<int> count{0};
+        pool.ParallelFor(50, [&](int, int) { count++; });
+        EXPECT_EQ(count.load(), 50);
+    }
+    EXPECT_GE(eng::ThreadPool::Shared().size(), 1);
+    EXPECT_EQ(&eng::ThreadPool::Shared(), &eng::ThreadPool::Shared());
+}
+
+}  // namespace
