@@ -1,0 +1,92 @@
+// The start screen: background, the application's name and the three big buttons
+// (camera, gallery, more apps), with the controller that also hands over to the working
+// screens.
+#include <algorithm>
+
+#include "app/scene_context.h"
+#include "app/ui_build.h"
+#include "core/kontrola_pocetni_ekran.h"
+#include "platform/engine/resources.h"
+#include "platform/text/font.h"
+
+namespace {
+
+// A vertical gradient, top colour first.
+eng::TexturePtr Gradijent(eng::Color gore, eng::Color dole) {
+    auto tex = std::make_shared<eng::Texture>(4, 256);
+    for (int y = 0; y < 256; ++y) {
+        const float t = float(y) / 255.0f;
+        const eng::Color c{gore.r + (dole.r - gore.r) * t, gore.g + (dole.g - gore.g) * t,
+                           gore.b + (dole.b - gore.b) * t, 1};
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = tex->image.at(x, y);
+            p[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
+            p[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
+            p[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
+            p[3] = 255;
+        }
+    }
+    tex->MarkChanged();
+    return tex;
+}
+
+void DodajSpisak(std::vector<eng::GameObject*>& spisak, eng::GameObject* o) {
+    if (o) spisak.push_back(o);
+}
+
+}  // namespace
+
+eng::GameObject* BuildStartScreen(SceneContext& ctx) {
+    eng::GameObject* root = ctx.scene.CreateObject("PocetniEkran");
+    root->layer = kLayerUI;
+    root->SetActive(true);
+    const float w = ctx.worldWidth(), h = ctx.worldHeight();
+
+    // Background: a dark gradient with a soft warm glow behind the logo.
+    ui::Sprite(root, "pozadina", {0, 0, 1.0f}, {w, h}, eng::Color::White(),
+               Gradijent({0.11f, 0.115f, 0.14f, 1}, {0.025f, 0.027f, 0.032f, 1}), -10);
+    ui::Sprite(root, "sjaj", {0, 2.3f, 0.9f}, {w * 1.1f, w * 1.1f}, {1.0f, 0.62f, 0.25f, 0.10f},
+               ui::CircleTexture(256, {1, 1, 1, 1}), -9);
+
+    // Logo and name.
+    ui::Sprite(root, "logo_krug", {0, 2.55f, 0.5f}, {1.5f, 1.5f}, eng::Color::White(),
+               ui::CircleTexture(256, {0.98f, 0.64f, 0.22f, 1}), -2);
+    ui::Icon(root, "logo_ikonica", eng::icons::kCamera, {0, 2.55f, 0.4f}, 0.8f, {0.08f, 0.08f, 0.09f, 1}, -1);
+    ui::Label(root, "ime_aplikacije", "Velmora", {0, 1.25f, 0.4f}, 0.78f, {1, 1, 1, 1}, 0);
+    ui::Label(root, "podnaslov", "Live photo effects", {0, 0.55f, 0.4f}, 0.26f, {0.66f, 0.68f, 0.72f, 1}, 0);
+
+    // The three buttons: the camera as the main action, gallery and more apps below it.
+    auto* k = root->CreateChild("kontrolaPocetniEkran")->AddComponent<kontrolaPocetniEkran>();
+    k->PocetniEkran = root;
+
+    ui::ButtonLook kamera;
+    kamera.face = {0.98f, 0.64f, 0.22f, 1};
+    kamera.pressedFace = {0.86f, 0.54f, 0.17f, 1};
+    kamera.iconColor = {0.08f, 0.08f, 0.09f, 1};
+    kamera.icon = eng::icons::kCamera;
+    kamera.caption = "Camera";
+    kamera.captionSize = 0.3f;
+    kamera.round = false;
+    k->dugme_camera = ui::Button(root, "dugme_camera", {0, -1.05f, 0}, {w * 0.78f, 1.45f}, kamera, 1);
+
+    ui::ButtonLook sporedno;
+    sporedno.face = {0.17f, 0.175f, 0.2f, 1};
+    sporedno.pressedFace = {0.11f, 0.115f, 0.13f, 1};
+    sporedno.captionSize = 0.26f;
+    sporedno.round = false;
+    const float bw = w * 0.37f, bx = w * 0.205f, by = -2.85f;
+    sporedno.icon = eng::icons::kPhotoLibrary;
+    sporedno.caption = "Gallery";
+    k->dugme_gallery = ui::Button(root, "dugme_gallery", {-bx, by, 0}, {bw, 1.55f}, sporedno, 1);
+    sporedno.icon = eng::icons::kApps;
+    sporedno.caption = "More apps";
+    k->dugme_more_apps = ui::Button(root, "dugme_more_apps", {bx, by, 0}, {bw, 1.55f}, sporedno, 1);
+
+    ctx.wiring.push_back([&ctx, k] {
+        DodajSpisak(k->objekti_koji_se_ukljucuju_za_kameru, ctx.Require("KameraEkran"));
+        DodajSpisak(k->objekti_koji_se_ukljucuju_za_galeriju, ctx.Require("KameraZaSliku"));
+        DodajSpisak(k->objekti_koji_se_ukljucuju_za_crop, ctx.Require("CropEkran"));
+        k->RateDijalog_1 = ctx.Require("RateDijalog_1");
+    });
+    return root;
+}
