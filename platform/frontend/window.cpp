@@ -1,0 +1,324 @@
+// SDL2 window frontend.
+//
+// Each loop turn: handle the queued window events, run one engine frame with the
+// measured real time, upload the frame into a streaming texture (RGBA bytes are
+// SDL_PIXELFORMAT_ABGR8888 on little-endian machines), draw it letterboxed, then sleep
+// for what is left of the frame's time budget.
+//
+// Input mapping:
+//   left mouse button            finger 0 (the primary touch); touch screens' own mouse
+//                                emulation is ignored so a finger is not seen twice
+//   touch screen fingers         fingers 0..9, in the order they touch down
+//   Ctrl + left-button drag      a two-finger pinch: finger 0 follows the mouse, finger 1
+//                                is its mirror image around the point where the drag
+//                                started (drag away from the start to spread, towards it
+//                                to pinch)
+//   Escape, Android back (AC_BACK)  Key::Escape
+//   space, Enter, Backspace, arrow keys, letters   the matching Key
+// Window positions are converted to drawable pixels (HiDPI), then to the emulated
+// screen with the origin at its bottom-left corner. A press outside the screen picture
+// is ignored; a drag that leaves it is clamped to the screen's edge.
+#include "platform/frontend/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/time.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kPinchHelp =
+    "Pinch with a mouse: hold Ctrl and drag with the left mouse button. Finger 0 follows the "
+    "mouse and finger 1 is its mirror image around the point where the drag started, so "
+    "dragging away from that point spreads two fingers apart (zoom in) and dragging towards "
+    "it pinches them together (zoom out). Releasing the button lifts both fingers.";
+
+bool MapKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: out = Key::Escape; return true;
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_RETURN: case SDLK_KP_ENTER: out = Key::Enter; return true;
+        case SDLK_BACKSPACE: out = Key::Backspace; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
+        default: break;
+    }
+    if (k >= SDLK_a && k <= SDLK_z) {
+        out = Key(int(Key::A) + int(k - SDLK_a));
+        return true;
+    }
+    return false;
+}
+
+class Window {
+public:
+    Window(Engine& engine, const WindowOptions& opts) : engine_(engine), opts_(opts) {}
+    ~Window() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open() {
+        // Touches arrive as finger events; the mouse events SDL would synthesise from
+        // them (and the reverse) would double every touch.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Error(std::string("Window: SDL video could not start: ") + SDL_GetError());
+            return false;
+        }
+        videoStarted_ = true;
+        const int sw = engine_.screenWidth(), sh = engine_.screenHeight();
+        SDL_Rect usable{0, 0, 1280, 720};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        const float f = std::clamp(opts_.desktopFraction, 0.1f, 1.0f);
+        const double scale = std::min(usable.w * f / double(sw), usable.h * f / double(sh));
+        const int ww = std::max(120, int(sw * scale)), wh = std::max(200, int(sh * scale));
+        window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            Log::Error(std::string("Window: cannot create the window: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetWindowMinimumSize(window_, 120, 200);
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0)
+            Log::Info(std::string("Window: ") + std::to_string(ww) + "x" + std::to_string(wh) + " using " +
+                      SDL_GetCurrentVideoDriver() + "/" + info.name);
+        return true;
+    }
+
+    int Run() {
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        int frames = 0;
+        while (!engine_.quitRequested()) {
+            const auto start = Clock::now();
+            SDL_Event e;
+            if (engine_.paused()) {
+                // Minimised: no frames run; wait for the window to come back.
+                if (SDL_WaitEventTimeout(&e, 100)) Handle(e);
+            }
+            while (SDL_PollEvent(&e)) Handle(e);
+            if (engine_.quitRequested()) break;
+            if (engine_.paused()) {
+                last = Clock::now();
+                continue;
+            }
+            const double dt = std::chrono::duration<double>(start - last).count();
+            last = start;
+            engine_.Frame(dt);
+            Present(engine_.frame());
+            if (opts_.maxFrames > 0 && ++frames >= opts_.maxFrames) break;
+
+            const int fps = Time::TargetFrameRate();
+            if (fps > 0) {
+                const double budget = 1.0 / fps;
+                const double used = std::chrono::duration<double>(Clock::now() - start).count();
+                if (used < budget) SDL_Delay(Uint32((budget - used) * 1000.0));
+            }
+        }
+        return 0;
+    }
+
+private:
+    void Present(const Image& frame) {
+        if (frame.empty()) return;
+        if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                         frame.width, frame.height);
+            texW_ = frame.width;
+            texH_ = frame.height;
+            if (!texture_) {
+                Log::Error(std::string("Window: cannot create the screen texture: ") + SDL_GetError());
+                return;
+            }
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < frame.height; ++y)
+                std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch), frame.row(y), frame.stride());
+            SDL_UnlockTexture(texture_);
+        }
+        int dw = 0, dh = 0;
+        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        picture_ = FitLetterbox(frame.width, frame.height, dw, dh);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect dst{picture_.x, picture_.y, picture_.width, picture_.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // Window coordinates (points) → drawable pixels.
+    Vec2 ToDrawable(float wx, float wy) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        return {wx * float(dw) / float(std::max(1, ww)), wy * float(dh) / float(std::max(1, wh))};
+    }
+    bool InsidePicture(Vec2 d) const {
+        return d.x >= picture_.x && d.y >= picture_.y && d.x < picture_.x + picture_.width &&
+               d.y < picture_.y + picture_.height;
+    }
+    Vec2 ToScreen(Vec2 drawable) const {
+        return DrawableToScreen(picture_, engine_.screenWidth(), engine_.screenHeight(), drawable);
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                engine_.RequestQuit();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine_.RequestQuit();
+                else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine_.SetPaused(true);
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    engine_.SetPaused(false);
+                break;
+            case SDL_MOUSEBUTTONDOWN: {
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                const Vec2 d = ToDrawable(float(e.button.x), float(e.button.y));
+                if (!InsidePicture(d)) break;
+                mouseDown_ = true;
+                SDL_CaptureMouse(SDL_TRUE);  // keep the drag when it leaves the window
+                const Vec2 p = ToScreen(d);
+                Input::FeedPress(0, p);
+                pinch_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+                if (pinch_) {
+                    pinchAnchor_ = p;
+                    Input::FeedPress(1, p);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
+                const Vec2 p = ToScreen(ToDrawable(float(e.motion.x), float(e.motion.y)));
+                Input::FeedMove(0, p);
+                if (pinch_) Input::FeedMove(1, Clamp(PinchMirror(pinchAnchor_, p)));
+                break;
+            }
+            case SDL_MOUSEBUTTONUP:
+                if (!mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                mouseDown_ = false;
+                SDL_CaptureMouse(SDL_FALSE);
+                Input::FeedRelease(0);
+                if (pinch_) Input::FeedRelease(1);
+                pinch_ = false;
+                break;
+            case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP:
+                HandleFinger(e.tfinger);
+                break;
+            case SDL_KEYDOWN: case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                Key k;
+                if (MapKey(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void HandleFinger(const SDL_TouchFingerEvent& f) {
+        int dw = 1, dh = 1;
+        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        const Vec2 d{f.x * float(dw), f.y * float(dh)};
+        int slot = -1;
+        for (size_t i = 0; i < fingers_.size(); ++i)
+            if (fingerUsed_[i] && fingers_[i] == f.fingerId) slot = int(i);
+        if (f.type == SDL_FINGERDOWN) {
+            if (slot >= 0 || !InsidePicture(d)) return;
+            for (size_t i = 0; i < fingers_.size() && slot < 0; ++i)
+                if (!fingerUsed_[i]) slot = int(i);
+            if (slot < 0) return;  // more fingers than the engine tracks
+            fingerUsed_[size_t(slot)] = true;
+            fingers_[size_t(slot)] = f.fingerId;
+            Input::FeedPress(slot, ToScreen(d));
+        } else if (slot >= 0 && f.type == SDL_FINGERMOTION) {
+            Input::FeedMove(slot, ToScreen(d));
+        } else if (slot >= 0) {
+            fingerUsed_[size_t(slot)] = false;
+            Input::FeedRelease(slot);
+        }
+    }
+
+    Vec2 Clamp(Vec2 p) const {
+        return {std::clamp(p.x, 0.0f, float(engine_.screenWidth())), std::clamp(p.y, 0.0f, float(engine_.screenHeight()))};
+    }
+
+    Engine& engine_;
+    WindowOptions opts_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    bool videoStarted_ = false;
+    IntRect picture_{0, 0, 1, 1};
+    bool mouseDown_ = false, pinch_ = false;
+    Vec2 pinchAnchor_;
+    std::array<SDL_FingerID, 10> fingers_{};
+    std::array<bool, 10> fingerUsed_{};
+};
+
+}  // namespace
+
+const char* PinchGestureHelp() { return kPinchHelp; }
+
+IntRect FitLetterbox(int pictureW, int pictureH, int areaW, int areaH) {
+    if (pictureW <= 0 || pictureH <= 0 || areaW <= 0 || areaH <= 0) return {0, 0, std::max(areaW, 0), std::max(areaH, 0)};
+    const double scale = std::min(double(areaW) / pictureW, double(areaH) / pictureH);
+    const int w = std::clamp(int(std::lround(pictureW * scale)), 1, areaW);
+    const int h = std::clamp(int(std::lround(pictureH * scale)), 1, areaH);
+    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
+}
+
+Vec2 DrawableToScreen(const IntRect& picture, int screenW, int screenH, Vec2 d) {
+    const float sx = picture.width > 0 ? float(screenW) / float(picture.width) : 1;
+    const float sy = picture.height > 0 ? float(screenH) / float(picture.height) : 1;
+    const float x = (d.x - float(picture.x)) * sx;
+    const float y = float(screenH) - (d.y - float(picture.y)) * sy;
+    return {std::clamp(x, 0.0f, float(screenW)), std::clamp(y, 0.0f, float(screenH))};
+}
+
+bool DisplayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+                      std::strcmp(driver, "evdev") != 0;
+    const bool ok = real && SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+int RunWindow(Engine& engine, const WindowOptions& opts) {
+    Window w(engine, opts);
+    if (!w.Open()) return 1;
+    return w.Run();
+}
+
+}  // namespace eng
