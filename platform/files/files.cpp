@@ -257,24 +257,31 @@ Result<std::vector<uint8_t>> Files::ReadAll(const std::string& path, size_t maxB
     size_t got = 0;
     for (;;) {
         if (got == data.size()) {
-            // The file may have grown since fstat; take what follows, within the limit.
-            if (data.size() >= maxBytes) {
-                uint8_t probe;
-                const ssize_t n = ::read(fd, &probe, 1);
-                if (n > 0) {
-                    ::close(fd);
-                    return Fail("Files: cannot read " + path + ": more than the limit of " +
-                                std::to_string(maxBytes) + " bytes");
-                }
-                if (n < 0 && errno == EINTR) continue;
-                break;
+            // All that fstat announced is in; the file may have grown since. Probe with a
+            // small buffer so the common case costs no extra allocation.
+            uint8_t probe[4096];
+            const ssize_t n = ::read(fd, probe, sizeof probe);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                return Fail("Files: cannot read " + path + ": " + ErrnoText(err));
+            }
+            if (n == 0) break;
+            if (got + size_t(n) > maxBytes) {
+                ::close(fd);
+                return Fail("Files: cannot read " + path + ": more than the limit of " +
+                            std::to_string(maxBytes) + " bytes");
             }
             try {
-                data.resize(std::min(maxBytes, std::max<size_t>(data.size() * 2, 4096)));
+                data.resize(std::min(maxBytes, std::max<size_t>((got + size_t(n)) * 2, 4096)));
             } catch (const std::exception&) {
                 ::close(fd);
                 return Fail("Files: cannot read " + path + ": out of memory");
             }
+            std::memcpy(data.data() + got, probe, size_t(n));
+            got += size_t(n);
+            continue;
         }
         const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0) {

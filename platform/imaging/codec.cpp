@@ -45,7 +45,144 @@ std::string SizeText(uint64_t w, uint64_t h) { return std::to_string(w) + "x" + 
 // ---------------------------------------------------------------------------------------
 // PNG decoding
 
+uint32_t GetU32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+};
+
+// Written without branches on the data: on noisy pictures the comparisons are random
+// and mispredicted branches would cost more than the arithmetic.
+inline uint8_t PaethPredict(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bc = pb <= pc ? b : c;
+    return uint8_t(pa <= pb && pa <= pc ? a : bc);
+}
+
+// Undoes the row filters of 8-bit RGBA rows in place: `buf` holds the inflated rows,
+// each behind its filter-type byte; row y ends up at y * stride, which moves every row
+// (y + 1) bytes towards the start. Each byte is read before anything is written over it
+// and the row above is never overwritten, so no second buffer is needed. False on an
+// unknown filter type.
+bool UnfilterRgba8InPlace(uint8_t* buf, size_t stride, uint32_t height) {
+    std::vector<uint8_t> zeros(stride, 0);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* src = buf + y * (stride + 1);
+        const uint8_t type = *src++;
+        uint8_t* dst = buf + y * stride;
+        const uint8_t* up = y > 0 ? dst - stride : zeros.data();
+        switch (type) {
+            case 0: std::memmove(dst, src, stride); break;
+            case 1:
+                for (size_t i = 0; i < 4; ++i) dst[i] = src[i];
+                for (size_t i = 4; i < stride; ++i) dst[i] = uint8_t(src[i] + dst[i - 4]);
+                break;
+            case 2:
+                for (size_t i = 0; i < stride; ++i) dst[i] = uint8_t(src[i] + up[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < 4; ++i) dst[i] = uint8_t(src[i] + (up[i] >> 1));
+                for (size_t i = 4; i < stride; ++i) dst[i] = uint8_t(src[i] + ((dst[i - 4] + up[i]) >> 1));
+                break;
+            case 4:
+                for (size_t i = 0; i < 4; ++i) dst[i] = uint8_t(src[i] + up[i]);
+                for (size_t i = 4; i < stride; ++i)
+                    dst[i] = uint8_t(src[i] + PaethPredict(dst[i - 4], up[i], up[i - 4]));
+                break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// The kind of PNG this program writes (8-bit RGBA, not interlaced) decoded with
+// libdeflate, which inflates several times faster than the zlib inside libspng: the
+// capture reads a full screen back and the gallery decodes a picture per page turn.
+// It checks every critical chunk's CRC, the zlib checksum, the exact amount of image data
+// and the end marker; on anything else (other kinds, odd chunks, any damage) it declines
+// and libspng decodes the file and names the fault.
+bool DecodeOwnKindOfPng(std::span<const uint8_t> bytes, Image& out) {
+    const uint8_t* const data = bytes.data();
+    const size_t size = bytes.size();
+    size_t pos = 8;
+    // IHDR first: 13 bytes, with the fields this path handles.
+    if (size < pos + 25 || GetU32(data + pos) != 13 || std::memcmp(data + pos + 4, "IHDR", 4) != 0)
+        return false;
+    const uint8_t* ihdr = data + pos + 8;
+    if (libdeflate_crc32(0, data + pos + 4, 17) != GetU32(data + pos + 21)) return false;
+    const uint32_t w = GetU32(ihdr), h = GetU32(ihdr + 4);
+    if (ihdr[8] != 8 || ihdr[9] != 6 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0) return false;
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || uint64_t(w) * h > uint64_t(kMaxPixels))
+        return false;
+    pos += 25;
+
+    // Gather the IDAT chunks (one consecutive run) up to IEND.
+    std::span<const uint8_t> single;
+    std::vector<uint8_t> joined;
+    int idats = 0;
+    bool idatRunOver = false, sawEnd = false;
+    while (pos + 12 <= size) {
+        const uint32_t len = GetU32(data + pos);
+        if (len > 0x7FFFFFFF || size - pos - 12 < len) return false;
+        const uint8_t* type = data + pos + 4;
+        const bool critical = (type[0] & 0x20) == 0;
+        const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+        if (critical && libdeflate_crc32(0, type, size_t(len) + 4) != GetU32(data + pos + 8 + len))
+            return false;
+        if (isIdat) {
+            if (idatRunOver) return false;
+            std::span<const uint8_t> chunk(data + pos + 8, len);
+            if (idats == 0) single = chunk;
+            else {
+                if (idats == 1) joined.assign(single.begin(), single.end());
+                joined.insert(joined.end(), chunk.begin(), chunk.end());
+            }
+            ++idats;
+        } else {
+            if (idats > 0) idatRunOver = true;
+            if (std::memcmp(type, "IEND", 4) == 0) {
+                sawEnd = true;
+                break;
+            }
+            // Critical chunks other than a suggested palette are left to libspng.
+            if (critical && std::memcmp(type, "PLTE", 4) != 0) return false;
+            if (std::memcmp(type, "tRNS", 4) == 0) return false;
+        }
+        pos += 12 + size_t(len);
+    }
+    if (!sawEnd || idats == 0) return false;
+    const std::span<const uint8_t> stream = idats == 1 ? single : std::span<const uint8_t>(joined);
+
+    thread_local Decompressor dec;
+    if (!dec.d) return false;
+    const size_t stride = size_t(w) * 4;
+    const size_t raw = size_t(h) * (stride + 1);
+    // Inflated straight into the picture's own buffer, h bytes longer for the filter bytes.
+    Image img;
+    try {
+        img.pixels.resize(raw);
+    } catch (const std::exception&) {
+        return false;
+    }
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(dec.d, stream.data(), stream.size(), img.pixels.data(), raw, &got) !=
+            LIBDEFLATE_SUCCESS ||
+        got != raw)
+        return false;
+    if (!UnfilterRgba8InPlace(img.pixels.data(), stride, h)) return false;
+    img.width = int(w);
+    img.height = int(h);
+    img.pixels.resize(stride * h);
+    out = std::move(img);
+    return true;
+}
+
 Result<Image> DecodePng(std::span<const uint8_t> bytes) {
+    if (Image own; DecodeOwnKindOfPng(bytes, own)) return own;
+
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) return Fail("Png: out of memory");
     // The pixel limit below is the real guard; this only keeps spng's own checks in line.
@@ -298,13 +435,6 @@ void FilterUp(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
     for (size_t i = 0; i < n; ++i) dst[i] = uint8_t(cur[i] - prev[i]);
 }
 
-// Written without branches on the data: on noisy pictures the comparisons are random
-// and mispredicted branches would cost more than the arithmetic.
-inline uint8_t PaethPredict(int a, int b, int c) {
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    const int bc = pb <= pc ? b : c;
-    return uint8_t(pa <= pb && pa <= pc ? a : bc);
-}
 
 void FilterPaeth(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
     for (size_t i = 0; i < 4 && i < n; ++i) dst[i] = uint8_t(cur[i] - prev[i]);
@@ -388,21 +518,26 @@ Result<std::vector<uint8_t>> EncodeCompressed(const Image& img, PngLevel level) 
 
     libdeflate_compressor* comp = CompressorFor(level);
     if (!comp) return Fail("Png: out of memory");
+    // Compressed into a scratch buffer of the worst-case size and copied out: only the
+    // pages actually written are ever touched, where a vector of that size would be
+    // zero-filled in full.
     const size_t bound = libdeflate_zlib_compress_bound(comp, raw);
+    std::unique_ptr<uint8_t[]> z(new (std::nothrow) uint8_t[bound]);
+    if (!z) return Fail("Png: out of memory");
+    const size_t zlen = libdeflate_zlib_compress(comp, filtered.get(), raw, z.get(), bound);
+    if (zlen == 0 || zlen > 0x7FFFFFFF) return Fail("Png: compression failed");
     std::vector<uint8_t> out;
     try {
-        out.resize(kHeadBytes + 8 + bound + 4 + kTailBytes);
+        out.resize(kHeadBytes + 8 + zlen + 4 + kTailBytes);
     } catch (const std::exception&) {
         return Fail("Png: out of memory");
     }
-    uint8_t* idat = out.data() + kHeadBytes;
-    const size_t zlen = libdeflate_zlib_compress(comp, filtered.get(), raw, idat + 8, bound);
-    if (zlen == 0 || zlen > 0x7FFFFFFF) return Fail("Png: compression failed");
     WriteHead(out.data(), img);
+    uint8_t* idat = out.data() + kHeadBytes;
     std::memcpy(idat + 4, "IDAT", 4);
+    std::memcpy(idat + 8, z.get(), zlen);
     FinishChunk(idat, uint32_t(zlen));
     WriteTail(idat + 8 + zlen + 4);
-    out.resize(kHeadBytes + 8 + zlen + 4 + kTailBytes);
     return out;
 }
 

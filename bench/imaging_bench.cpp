@@ -1,0 +1,340 @@
+// Imaging benchmarks against libpng at its default settings, measured in the same run.
+//
+// Capture: the costly part of taking a picture on a 1080x1920 screen. The screen capture
+// is on disk as an uncompressed PNG (PngLevel::Stored); then: read it, decode, cut out the
+// 1080x1077 square, encode, write the final file. Ours: Files::ReadAll, DecodeImage,
+// PngLevel::Fast, Files::WriteAll. Reference: the same steps with libpng decoding and
+// libpng's default encoder (zlib level 6, adaptive filters); both write through
+// Files::WriteAll so the codecs are what differs.
+// Encode: the square alone, every level against libpng's default.
+// Page turn: decoding a saved 1080x1077 picture (PngLevel::Fast), ours against libpng.
+//
+// Counters: "bytes" (file size), "time_ratio" (libpng's time / ours) and "size_ratio"
+// (our file / libpng's file). A summary line with the ratios is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/image.h"
+#include "platform/files/files.h"
+#include "platform/imaging/codec.h"
+
+namespace {
+
+using eng::Image;
+using eng::PngLevel;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenW = 1080, kScreenH = 1920;
+constexpr int kSquare = 1077;                         // the square view, 3 rows short of the width
+constexpr int kSquareBottom = (kScreenH - kSquare) / 2;  // rows below the square
+
+uint32_t Hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// A camera-like frame: smooth light falling across the scene, two soft-edged round
+// objects, a hard-edged block and sensor noise of up to +-3 per channel. Deterministic.
+Image PhotoFrame(int w, int h) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float u = float(x) / float(w), v = float(y) / float(h);
+            float r = 120 + 80 * std::sin(u * 3.1f + v * 1.7f);
+            float g = 110 + 70 * std::cos(u * 2.3f - v * 2.9f);
+            float b = 100 + 60 * std::sin(v * 4.1f + 0.5f);
+            auto blend = [&](float t, float R, float G, float B) {
+                r = r * (1 - t) + R * t;
+                g = g * (1 - t) + G * t;
+                b = b * (1 - t) + B * t;
+            };
+            blend(Clamp01((0.18f - std::hypot(u - 0.35f, (v - 0.4f) * 1.78f)) * 60.f), 230, 180, 60);
+            blend(Clamp01((0.12f - std::hypot(u - 0.7f, (v - 0.62f) * 1.78f)) * 40.f), 40, 90, 200);
+            if (u > 0.1f && u < 0.3f && v > 0.7f && v < 0.8f) blend(0.5f, 40, 200, 80);
+            const uint32_t n = Hash(uint32_t(y * w + x) * 2654435761U);
+            auto channel = [&](float c, int k) {
+                const int noisy = int(c) + int((n >> (8 * k)) % 7) - 3;
+                return uint8_t(noisy < 0 ? 0 : noisy > 255 ? 255 : noisy);
+            };
+            uint8_t* p = img.at(x, y);
+            p[0] = channel(r, 0);
+            p[1] = channel(g, 1);
+            p[2] = channel(b, 2);
+            p[3] = 255;
+        }
+    return img;
+}
+
+// ---- libpng, default settings ------------------------------------------------------
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+struct MemReader {
+    const uint8_t* data;
+    size_t size, pos;
+};
+void ReadMem(png_structp png, png_bytep out, png_size_t len) {
+    auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
+    if (r->pos + len > r->size) png_error(png, "end of data");
+    std::memcpy(out, r->data + r->pos, len);
+    r->pos += len;
+}
+void WriteMem(png_structp png, png_bytep data, png_size_t len) {
+    auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    v->insert(v->end(), data, data + len);
+}
+void FlushNothing(png_structp) {}
+
+bool LibpngDecode(const std::vector<uint8_t>& bytes, Image& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
+    png_infop info = png_create_info_struct(png);
+    MemReader reader{bytes.data(), bytes.size(), 0};
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reader, ReadMem);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    out.Resize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    rows.resize(size_t(out.height));
+    for (int y = 0; y < out.height; ++y) rows[size_t(y)] = out.row(y);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool LibpngEncode(const Image& img, std::vector<uint8_t>& out) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<size_t>(img.height));
+    for (int y = 0; y < img.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(img.row(y));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, WriteMem, FlushNothing);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// ---- fixtures shared by the benchmarks ----------------------------------------------
+
+struct Workspace {
+    std::string dir;
+    std::string tempFile;  // the screen capture, uncompressed
+    Image frame;
+    Image square;
+    Workspace() {
+        char tmpl[] = "/tmp/velmora-imaging-bench-XXXXXX";
+        if (mkdtemp(tmpl)) dir = tmpl;
+        frame = PhotoFrame(kScreenW, kScreenH);
+        square = frame.BlockFromBottomLeft(0, kSquareBottom, kScreenW, kSquare);
+        tempFile = dir + "/Photo1240131235907.png";
+        if (!eng::WritePngFile(tempFile, frame, PngLevel::Stored).ok()) dir.clear();
+    }
+    ~Workspace() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Workspace& Work() {
+    static Workspace w;
+    return w;
+}
+
+// Per-iteration time and output size of each measured variant, for the ratios.
+struct Measured {
+    double ms = 0;
+    double bytes = 0;
+};
+// A plain global, constructed before the summary below and so destroyed after it.
+std::map<std::string, Measured> g_results;
+std::map<std::string, Measured>& Results() { return g_results; }
+
+void Record(benchmark::State& state, const std::string& key, Clock::time_point t0, double bytes) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                      double(state.iterations() ? state.iterations() : 1);
+    Results()[key] = {ms, bytes};
+    state.counters["bytes"] = bytes;
+}
+
+void AddRatios(benchmark::State& state, const std::string& ours, const std::string& ref) {
+    auto& r = Results();
+    if (!r.count(ref) || !r.count(ours) || r[ours].ms <= 0 || r[ref].bytes <= 0) return;
+    state.counters["time_ratio"] = r[ref].ms / r[ours].ms;
+    state.counters["size_ratio"] = r[ours].bytes / r[ref].bytes;
+}
+
+// ---- capture: read, decode, crop, encode, write ---------------------------------------
+
+void BM_CaptureCostlyPart_Libpng(benchmark::State& state) {
+    Workspace& w = Work();
+    if (w.dir.empty()) return state.SkipWithError("no temporary capture file");
+    const std::string final = w.dir + "/Photo0240131235907-libpng.png";
+    std::vector<uint8_t> png;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        auto bytes = eng::Files::ReadAll(w.tempFile);
+        Image screen;
+        if (!bytes || !LibpngDecode(*bytes, screen)) return state.SkipWithError("libpng decode failed");
+        const Image square = screen.BlockFromBottomLeft(0, kSquareBottom, kScreenW, kSquare);
+        if (!LibpngEncode(square, png)) return state.SkipWithError("libpng encode failed");
+        if (!eng::Files::WriteAll(final, png).ok()) return state.SkipWithError("write failed");
+    }
+    Record(state, "capture/libpng", t0, double(png.size()));
+}
+BENCHMARK(BM_CaptureCostlyPart_Libpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CaptureCostlyPart_Velmora(benchmark::State& state) {
+    Workspace& w = Work();
+    if (w.dir.empty()) return state.SkipWithError("no temporary capture file");
+    const std::string final = w.dir + "/Photo0240131235907.png";
+    size_t size = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        auto screen = eng::LoadImageFile(w.tempFile);
+        if (!screen) return state.SkipWithError(screen.error().c_str());
+        const Image square = screen->BlockFromBottomLeft(0, kSquareBottom, kScreenW, kSquare);
+        auto png = eng::EncodePng(square, PngLevel::Fast);
+        if (!png) return state.SkipWithError(png.error().c_str());
+        if (!eng::Files::WriteAll(final, *png).ok()) return state.SkipWithError("write failed");
+        size = png->size();
+    }
+    Record(state, "capture/ours", t0, double(size));
+    AddRatios(state, "capture/ours", "capture/libpng");
+}
+BENCHMARK(BM_CaptureCostlyPart_Velmora)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- encoding the square alone ---------------------------------------------------------
+
+void BM_EncodeSquare_Libpng(benchmark::State& state) {
+    const Image& square = Work().square;
+    std::vector<uint8_t> png;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        if (!LibpngEncode(square, png)) return state.SkipWithError("libpng encode failed");
+        benchmark::DoNotOptimize(png.data());
+    }
+    Record(state, "encode/libpng", t0, double(png.size()));
+}
+BENCHMARK(BM_EncodeSquare_Libpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EncodeSquare(benchmark::State& state) {
+    const Image& square = Work().square;
+    const PngLevel level = PngLevel(state.range(0));
+    const std::string key = std::string("encode/") + (level == PngLevel::Stored ? "stored"
+                                                      : level == PngLevel::Fast ? "fast"
+                                                                                : "default");
+    state.SetLabel(key.substr(7));
+    size_t size = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        auto png = eng::EncodePng(square, level);
+        if (!png) return state.SkipWithError(png.error().c_str());
+        size = png->size();
+        benchmark::DoNotOptimize(png->data());
+    }
+    Record(state, key, t0, double(size));
+    AddRatios(state, key, "encode/libpng");
+}
+BENCHMARK(BM_EncodeSquare)
+    ->Arg(int(PngLevel::Stored))
+    ->Arg(int(PngLevel::Fast))
+    ->Arg(int(PngLevel::Default))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- gallery page turn: decoding a saved picture ---------------------------------------
+
+const std::vector<uint8_t>& SavedPicture() {
+    static const std::vector<uint8_t> png = [] {
+        auto r = eng::EncodePng(Work().square, PngLevel::Fast);
+        return r ? std::move(r).value() : std::vector<uint8_t>{};
+    }();
+    return png;
+}
+
+void BM_PageTurnDecode_Libpng(benchmark::State& state) {
+    const auto& png = SavedPicture();
+    Image img;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        if (!LibpngDecode(png, img)) return state.SkipWithError("libpng decode failed");
+        benchmark::DoNotOptimize(img.pixels.data());
+    }
+    Record(state, "decode/libpng", t0, double(png.size()));
+}
+BENCHMARK(BM_PageTurnDecode_Libpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageTurnDecode_Velmora(benchmark::State& state) {
+    const auto& png = SavedPicture();
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        auto img = eng::DecodeImage(png);
+        if (!img) return state.SkipWithError(img.error().c_str());
+        benchmark::DoNotOptimize(img->pixels.data());
+    }
+    Record(state, "decode/ours", t0, double(png.size()));
+    AddRatios(state, "decode/ours", "decode/libpng");
+}
+BENCHMARK(BM_PageTurnDecode_Velmora)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Printed when the program ends, after the benchmark table.
+struct Summary {
+    ~Summary() {
+        auto& r = Results();
+        auto line = [&](const char* what, const std::string& ours, const std::string& ref, bool sizes) {
+            if (!r.count(ours) || !r.count(ref)) return;
+            std::printf("  %-22s %8.2f ms vs libpng %8.2f ms: %5.1fx faster", what, r[ours].ms, r[ref].ms,
+                        r[ref].ms / r[ours].ms);
+            if (sizes) std::printf(", file %.3fx libpng's (%.0f vs %.0f bytes)", r[ours].bytes / r[ref].bytes,
+                                   r[ours].bytes, r[ref].bytes);
+            std::printf("\n");
+        };
+        if (r.empty()) return;
+        std::printf("imaging summary (1080x1920 screen, 1080x1077 picture):\n");
+        line("capture costly part", "capture/ours", "capture/libpng", true);
+        line("encode Fast", "encode/fast", "encode/libpng", true);
+        line("encode Default", "encode/default", "encode/libpng", true);
+        line("encode Stored", "encode/stored", "encode/libpng", true);
+        line("page-turn decode", "decode/ours", "decode/libpng", false);
+        std::fflush(stdout);
+    }
+} g_summary;
+
+}  // namespace
+
+BENCHMARK_MAIN();
