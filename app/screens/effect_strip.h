@@ -6,11 +6,15 @@
 // Typical use from a screen builder (UI objects on kLayerUI, under a parent at the origin
 // without rotation or scale, since the strip places itself per screen shape):
 //
-//   eng::GameObject* strip = BuildEffectStrip(ctx, screenRoot, "Slajder_i_kliker");
 //   eng::GameObject* name  = BuildEffectNameDisplay(ctx, screenRoot, "Fade_Ime_Efekta", {0, 1.5f, -8});
+//   eng::GameObject* strip = BuildEffectStrip(ctx, screenRoot, "Slajder_i_kliker");
 //   EffectControllerLayout look;             // next/prev button places, overlay place
 //   eng::GameObject* fx = BuildEffectController(ctx, screenRoot, effectCameraObject,
 //                                               strip, name, "kontrola_efekata", look);
+//
+// Build the name display before the strip (an earlier sibling): both react to the screen
+// being switched on, and the display's hide-at-once must come before the strip's entry
+// selection announces the effect.
 //
 // BuildEffectController wires the three together (strip → controller and name display,
 // controller → strip, controller captions → the name display's labels). The overlays are
