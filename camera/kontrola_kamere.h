@@ -10,7 +10,9 @@
 // "PovratakIzGalerije" (no argument).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,11 @@ public:
     eng::GameObject* Kolajder = nullptr;               // the touch blocker
     eng::GameObject* Interfejs_Za_Slikanje = nullptr;  // carries kontrolaInterfejsSlikanje
     eng::GameObject* kontrola_efekata = nullptr;       // carries kontrolaEfekata
+
+    // "Now" of the picture names (UTC); tests replace it.
+    static inline std::function<std::chrono::system_clock::time_point()> Sada = [] {
+        return std::chrono::system_clock::now();
+    };
 
     // The countdown clip on Text_Za_Timer: loops once per second and sends "PromeniTekst".
     static constexpr const char* kKlipTajmera = "tajmer_odbrojavanje";

@@ -1,0 +1,41 @@
+// kontrolaTekstVremeTajmera: writes the timer length onto the timer button's label.
+#include "camera/kontrola_tekst_vreme_tajmera.h"
+
+#include "core/podesavanja.h"
+#include "platform/base/log.h"
+#include "platform/engine/renderers.h"
+
+namespace {
+void Upisi(eng::GameObject* o) {
+    eng::GameObject* dete = o ? o->GetChild(0) : nullptr;
+    auto* natpis = dete ? dete->GetComponent<eng::TextLabel>() : nullptr;
+    if (!natpis) {
+        eng::Log::Error("kontrolaTekstVremeTajmera: child 0 carries no text label");
+        return;
+    }
+    natpis->text = kontrolaTekstVremeTajmera::TekstZaTajmer(Podesavanja::timer);
+}
+}  // namespace
+
+const char* kontrolaTekstVremeTajmera::TekstZaTajmer(int sekunde) {
+    switch (sekunde) {
+        case 6: return "6s";
+        case 9: return "9s";
+        default: return "3s";
+    }
+}
+
+void kontrolaTekstVremeTajmera::PodesiTekstZaVremeTajmera() {
+    if (!isActiveAndEnabled()) {
+        // A label that is not shown cannot run its task; it is right when it shows.
+        Upisi(gameObject());
+        return;
+    }
+    StopTask("Cek");
+    StartTask("Cek", Cek());
+}
+
+eng::Task kontrolaTekstVremeTajmera::Cek() {
+    co_await eng::WaitSeconds{0.02f};
+    Upisi(gameObject());
+}

@@ -1,0 +1,271 @@
+// Test surroundings of the live camera screen: a fresh data folder and preference store,
+// a headless device, the camera devices of the test, the long-lived objects the screen
+// talks to (shared state, hub, bridge, sounds, titles, start screen) made by hand, and the
+// real camera screen from BuildCameraScreen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "app/screens/camera_screen.h"
+#include "camera/kontrola_interfejs_slikanje.h"
+#include "camera/kontrola_kamere.h"
+#include "core/komunikacija.h"
+#include "core/kontrola_pocetni_ekran.h"
+#include "core/miscellaneous_helper.h"
+#include "core/podesavanja.h"
+#include "platform/base/log.h"
+#include "platform/camera/capture.h"
+#include "platform/device/device.h"
+#include "platform/engine/animation.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/time.h"
+#include "platform/files/files.h"
+#include "platform/imaging/codec.h"
+#include "platform/prefs/prefs.h"
+#include "settings/zvuci.h"
+#include "ui/animacije_naslova.h"
+
+namespace kamera_test {
+
+inline eng::CameraSpec Kamera(const std::string& ime, bool prednja, int w = 640, int h = 360, int ugao = 90) {
+    eng::CameraSpec c;
+    c.name = ime;
+    c.frontFacing = prednja;
+    c.sizes = {{w, h}};
+    c.rotation = ugao;
+    c.source = "synthetic";
+    return c;
+}
+
+// A fresh temporary folder, removed with everything in it.
+class PrivremeniFolder {
+public:
+    PrivremeniFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-kamera-XXXXXX").string();
+        char* p = mkdtemp(tmpl.data());
+        put = p ? p : "";
+    }
+    ~PrivremeniFolder() {
+        std::error_code ec;
+        if (!put.empty()) {
+            std::filesystem::permissions(put, std::filesystem::perms::owner_all, ec);
+            std::filesystem::remove_all(put, ec);
+        }
+    }
+    std::string put;
+};
+
+class CameraHook : public eng::FrameHook {
+public:
+    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
+};
+
+struct Opcije {
+    int sirina = 1080, visina = 1920;
+    bool render = false;
+    std::vector<eng::CameraSpec> kamere{Kamera("Rear", false), Kamera("Front", true)};
+    std::map<std::string, eng::PermissionAnswer> dozvole;
+};
+
+class KameraOkruzenje {
+public:
+    explicit KameraOkruzenje(Opcije o = {}) : opcije(std::move(o)) {
+        eng::Log::ClearRecent();
+        eng::Files::SetPersistentDataPath(podaci.put);
+        EXPECT_TRUE(eng::Prefs::Open("").ok());
+        Podesavanja::VratiPocetneVrednosti();
+        Komunikacija::Sistem = nullptr;
+        Komunikacija::broj_rate_a = 0;
+        Zvuci::mZvuci = nullptr;
+        AnimacijeNaslova::Anim = nullptr;
+        MiscellaneousHelper::_instance = nullptr;
+        kontrolaKamere::Sada = [] { return std::chrono::system_clock::now(); };
+
+        eng::DesktopDeviceOptions d;
+        d.headless = true;
+        d.dataDir = podaci.put;
+        d.picturesDir = podaci.put + "/pictures";
+        d.profile.permissions = opcije.dozvole;
+        eng::Device::Install(eng::MakeDesktopDevice(d));
+
+        eng::CameraSystemOptions c;
+        c.profileCameras = opcije.kamere;
+        eng::CameraSystem::Configure(c);
+
+        eng::EngineConfig cfg;
+        cfg.screenWidth = opcije.sirina;
+        cfg.screenHeight = opcije.visina;
+        cfg.render = opcije.render;
+        cfg.renderThreads = 2;
+        engine = std::make_unique<eng::Engine>(cfg);
+        engine->AddFrameHook(&hook);
+        Napravi();
+    }
+
+    ~KameraOkruzenje() {
+        engine->RemoveFrameHook(&hook);
+        engine.reset();
+        eng::CameraSystem::Shutdown();
+        eng::Prefs::Close();
+        Komunikacija::Sistem = nullptr;
+        Zvuci::mZvuci = nullptr;
+        AnimacijeNaslova::Anim = nullptr;
+        MiscellaneousHelper::_instance = nullptr;
+        Podesavanja::VratiPocetneVrednosti();
+        kontrolaKamere::Sada = [] { return std::chrono::system_clock::now(); };
+    }
+
+    eng::Scene& scena() { return engine->scene(); }
+    std::string Folder() const { return podaci.put + Podesavanja::ime_foldera; }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Frame();
+    }
+    void Sekunde(double s) { Frames(int(s * 60 + 0.5)); }
+
+    // The start screen's hand-over after a granted camera permission.
+    void OtvoriKameru() {
+        pocetni->UkljuciKameru("");
+        Frames(6);
+    }
+
+    eng::Vec2 Tacka(const eng::GameObject* o) const {
+        const eng::Vec3 s = glavna->WorldToScreenPoint(o->worldPosition());
+        return {s.x, s.y};
+    }
+    void Pritisni(eng::Vec2 p) {
+        eng::Input::FeedPress(0, p);
+        engine->Frame();
+    }
+    void Pusti(eng::Vec2 p) {
+        eng::Input::FeedMove(0, p);
+        eng::Input::FeedRelease(0);
+        engine->Frame();
+    }
+    void Dodirni(eng::Vec2 p) {
+        Pritisni(p);
+        Pusti(p);
+    }
+    void Dodirni(const eng::GameObject* o) { Dodirni(Tacka(o)); }
+
+    // Picture files ("Photo0…") in the picture folder, by name.
+    std::vector<std::string> Slike() const {
+        std::vector<std::string> out;
+        for (const auto& p : eng::Files::ListFiles(Folder()))
+            if (eng::Files::FileName(p).find("Photo0") != std::string::npos) out.push_back(p);
+        return out;
+    }
+    std::vector<std::string> SviFajlovi() const {
+        std::vector<std::string> out;
+        for (const auto& p : eng::Files::ListFiles(Folder())) out.push_back(eng::Files::FileName(p));
+        return out;
+    }
+
+    int BrojZvuka(int i) const { return zvuci->zvuci_sve[size_t(i)]->playCount(); }
+    static int BrojLinija(const std::string& tekst) { return eng::Log::Count(tekst); }
+
+    Opcije opcije;
+    PrivremeniFolder podaci;
+    CameraHook hook;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+    eng::Camera* glavna = nullptr;
+    kontrolaKamere* k = nullptr;
+    kontrolaInterfejsSlikanje* interfejs = nullptr;
+    kontrolaPocetniEkran* pocetni = nullptr;
+    Komunikacija* hub = nullptr;
+    Zvuci* zvuci = nullptr;
+    eng::GameObject* ekran = nullptr;
+    eng::GameObject* pocetniEkran = nullptr;
+    eng::GameObject* galerija = nullptr;
+    eng::GameObject* podesavanja = nullptr;
+    eng::GameObject* naslovi = nullptr;
+
+private:
+    void Napravi() {
+        eng::Scene& s = engine->scene();
+        ctx = std::make_unique<SceneContext>(SceneContext{s, opcije.sirina, opcije.visina});
+        s.CreateObject("Podesavanja")->AddComponent<Podesavanja>();
+        hub = s.CreateObject("Komunikacija")->AddComponent<Komunikacija>();
+        s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
+
+        eng::GameObject* z = s.CreateObject("Zvuci");
+        zvuci = z->AddComponent<Zvuci>();
+        for (int i = 0; i < 4; ++i)
+            zvuci->zvuci_sve.push_back(z->CreateChild("zvuk_" + std::to_string(i))->AddComponent<eng::AudioSource>());
+
+        naslovi = s.CreateObject("AnimacijeNaslova");
+        naslovi->AddComponent<AnimacijeNaslova>();
+        for (const char* ime : {"NaslovCrop", "NaslovCamera", "NaslovPhoto", "NaslovGallery"}) {
+            eng::GameObject* n = naslovi->CreateChild(ime);
+            auto* a = n->AddComponent<eng::Animator>();
+            for (const char* klip : {"naslov_na_desno", "naslov_na_levo", "naslov_s_desna", "naslov_s_leva"}) {
+                eng::AnimationClip c;
+                c.name = klip;
+                c.length = 0.8f;
+                c.position = {{0, {0, 0, 0}}, {0.8f, {1, 0, 0}}};
+                a->AddClip(c);
+            }
+            n->SetActive(false);
+        }
+
+        eng::GameObject* bg = s.CreateObject("BackgroundCamera");
+        bg->localPosition = {0, 0, -10};
+        auto* bgCam = bg->AddComponent<eng::Camera>();
+        bgCam->depth = -1;
+        bgCam->cullingMask = LayerBit(kLayerBackground);
+        eng::GameObject* main = s.CreateObject("MainCamera");
+        main->localPosition = {0, 0, -10};
+        glavna = main->AddComponent<eng::Camera>();
+        glavna->depth = 1;
+        glavna->cullingMask = LayerBit(kLayerUI);
+        glavna->clear = eng::ClearMode::Nothing;
+        glavna->isMain = true;
+        ctx->mainCameraObject = main;
+        ctx->mainCamera = glavna;
+        ctx->backgroundCameraObject = bg;
+
+        pocetniEkran = s.CreateObject("PocetniEkran");
+        pocetni = pocetniEkran->CreateChild("kontrolaPocetniEkran")->AddComponent<kontrolaPocetniEkran>();
+        pocetni->PocetniEkran = pocetniEkran;
+
+        ekran = BuildCameraScreen(*ctx);
+        galerija = s.CreateObject("Galerija");
+        galerija->SetActive(false);
+        podesavanja = s.CreateObject("Settings");
+        podesavanja->SetActive(false);
+        for (const char* ime : {"CropEkran", "KameraZaSliku", "RateDijalog_1"}) s.CreateObject(ime)->SetActive(false);
+        for (auto& korak : ctx->wiring) korak();
+        ctx->wiring.clear();
+
+        pocetni->objekti_koji_se_ukljucuju_za_kameru = {ekran};
+        pocetni->objekti_koji_se_ukljucuju_za_galeriju = {s.Find("KameraZaSliku")};
+        pocetni->objekti_koji_se_ukljucuju_za_crop = {s.Find("CropEkran")};
+        pocetni->RateDijalog_1 = s.Find("RateDijalog_1");
+        hub->PocetniEkran = pocetniEkran;
+        hub->kontrolaPocetniEkran = pocetni->gameObject();
+        hub->HolderKamera = s.Find("KameraEkran/HolderKamera");
+        hub->RateDijalog_1 = s.Find("RateDijalog_1");
+
+        k = hub->HolderKamera ? hub->HolderKamera->GetComponent<kontrolaKamere>() : nullptr;
+        EXPECT_NE(k, nullptr);
+        interfejs = k && k->Interfejs_Za_Slikanje ? k->Interfejs_Za_Slikanje->GetComponent<kontrolaInterfejsSlikanje>()
+                                                 : nullptr;
+        s.Load();
+        engine->Frame();
+    }
+};
+
+}  // namespace kamera_test
