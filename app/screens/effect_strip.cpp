@@ -170,8 +170,11 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
         dugme->AddComponent<eng::BoxCollider>(eng::Vec3{kDugme, kDugme, 0});
         ui::Sprite(dugme, "lice", {0, 0, 0}, {kDugme, kDugme}, eng::Color::White(), lice, 1);
         ui::Sprite(dugme, "slicica", {0, 0, -0.01f}, {kSlika, kSlika}, eng::Color::White(), slicice[size_t(k)], 2);
-        eng::GameObject* natpis = ui::Label(dugme, "natpis", Podesavanja::imena_efekata[size_t(k)],
-                                            {0, kLabelY, -0.01f}, 0.22f, {0.93f, 0.94f, 0.96f, 1.0f}, 3);
+        // Long names ("InstaRetro", "Earlynews") get a smaller size so they keep to their pitch.
+        const std::string& tekst = Podesavanja::imena_efekata[size_t(k)];
+        const float velicina = std::max(0.17f, std::min(0.22f, 0.22f * 8.0f / float(std::max<size_t>(tekst.size(), 1))));
+        eng::GameObject* natpis =
+            ui::Label(dugme, "natpis", tekst, {0, kLabelY, -0.01f}, velicina, {0.93f, 0.94f, 0.96f, 1.0f}, 3);
         slajder->tekstovi_ispod_efekata[size_t(k)] = natpis->GetComponent<eng::TextLabel>();
     }
     poredak->PostaviDugmice();
