@@ -195,10 +195,16 @@ private:
                 engine_.RequestQuit();
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine_.RequestQuit();
-                else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine_.SetPaused(true);
-                else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
-                    engine_.SetPaused(false);
+                // Minimised (or unmapped, which is all some window managers report) is
+                // the application leaving the foreground; shown again, it comes back.
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: engine_.RequestQuit(); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: engine_.SetPaused(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SHOWN:
+                        engine_.SetPaused(false);
+                        break;
+                    default: break;
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN: {
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
