@@ -34,6 +34,7 @@
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
 #include "tools/effect_looks.h"
+#include "tools/overlay_blend.h"
 
 namespace {
 
@@ -223,40 +224,6 @@ std::string CubeText(const Lut3D& lut, const std::string& title) {
     return out;
 }
 
-// Blends the overlay, scaled to cover the picture and centred, over the rows
-// [y0, y1) of the picture (bilinear sampling, straight alpha).
-void BlendOverlay(Image& img, const Image& overlay, int y0, int y1) {
-    const float scale = float(std::max(img.width, img.height)) / float(std::max(overlay.width, overlay.height));
-    const float ow = float(overlay.width) * scale, oh = float(overlay.height) * scale;
-    const float offX = (ow - float(img.width)) / 2, offY = (oh - float(img.height)) / 2;
-    for (int y = y0; y < y1; ++y) {
-        const float sy = std::clamp((float(y) + 0.5f + offY) / scale - 0.5f, 0.0f, float(overlay.height - 1));
-        const int iy = std::min(int(sy), overlay.height - 2 < 0 ? 0 : overlay.height - 2);
-        const float fy = overlay.height > 1 ? sy - float(iy) : 0;
-        const int iy1 = std::min(iy + 1, overlay.height - 1);
-        uint8_t* p = img.row(y);
-        for (int x = 0; x < img.width; ++x, p += 4) {
-            const float sx = std::clamp((float(x) + 0.5f + offX) / scale - 0.5f, 0.0f, float(overlay.width - 1));
-            const int ix = std::min(int(sx), overlay.width - 2 < 0 ? 0 : overlay.width - 2);
-            const float fx = overlay.width > 1 ? sx - float(ix) : 0;
-            const int ix1 = std::min(ix + 1, overlay.width - 1);
-            const uint8_t* a = overlay.at(ix, iy);
-            const uint8_t* b = overlay.at(ix1, iy);
-            const uint8_t* c = overlay.at(ix, iy1);
-            const uint8_t* d = overlay.at(ix1, iy1);
-            const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-            // Premultiplied sampling, so transparent texels do not bleed their colour.
-            const float al = (a[3] * w00 + b[3] * w10 + c[3] * w01 + d[3] * w11) / 255.0f;
-            if (al <= 0) continue;
-            for (int ch = 0; ch < 3; ++ch) {
-                const float pre = (a[ch] * a[3] * w00 + b[ch] * b[3] * w10 + c[ch] * c[3] * w01 + d[ch] * d[3] * w11) / 255.0f;
-                const float v = float(p[ch]) * (1 - al) + pre;
-                p[ch] = uint8_t(std::clamp(int(v + 0.5f), 0, 255));
-            }
-        }
-    }
-}
-
 struct Job {
     std::string input, output;
 };
@@ -276,10 +243,10 @@ std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* poo
         if (pool && pool->size() > 1) {
             const int rows = pic.height;
             pool->ParallelFor(pool->size() * 2, [&](int part, int parts) {
-                BlendOverlay(pic, *setup.overlay, int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts));
+                overlay_blend::BlendOverlay(pic, *setup.overlay, int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts));
             });
         } else {
-            BlendOverlay(pic, *setup.overlay, 0, pic.height);
+            overlay_blend::BlendOverlay(pic, *setup.overlay, 0, pic.height);
         }
     }
     auto st = eng::WritePngFile(job.output, pic, eng::PngLevel::Fast);

@@ -1,15 +1,17 @@
 // 3D lookup tables, the trilinear grading kernels and the ColorGrading post effect.
 //
 // The fast kernel works in 16-bit fixed point: every table entry is widened once to four
-// signed 16-bit lanes (R, G, B, 0) holding value × 128, and each 8-bit input channel maps
-// through small tables to a byte offset into that table and a Q15 interpolation weight.
+// signed 16-bit lanes (R, G, B, 0) holding value × 128, and each 8-bit input channel v
+// gives the lower table step i = v·(n−1) div 255 and a Q15 weight of the upper one.
 // A pixel then costs four 16-byte loads (the two red neighbours are adjacent in memory)
 // and three rounds of lerp a + round((b − a)·w) — along blue, then green, then red —
 // which is the same trilinear interpolation as the floating-point reference. The scale
 // of 128 keeps the three rounding steps far below half a level, so the result lands on
 // the reference's rounding except where the reference itself sits on a half, and on the
-// identity table it is exact. The AVX2 form runs two pixels per 256-bit register; the
-// scalar form does the very same integer arithmetic, so both give identical bytes.
+// identity table of 32 steps it is exact. The AVX2 form handles four pixels per step
+// (two per 256-bit register, one per 128-bit lane) and finds steps and weights in
+// 16-bit lanes; the scalar form reads the same integers from small tables, so both give
+// identical bytes.
 #include "platform/grading/grading.h"
 
 #include <algorithm>
@@ -164,7 +166,7 @@ struct Prepared {
     std::vector<int16_t> table;   // n³ entries × (R, G, B, 0), value × 128
     uint32_t strideG = 0, strideB = 0;  // bytes from an entry to its green / blue neighbour
     std::array<uint32_t, 256> offR{}, offG{}, offB{};  // byte offset of the lower corner
-    alignas(32) int16_t weight[256][8];  // Q15 weight of the upper corner, 8 copies
+    int16_t weight[256];  // Q15 weight of the upper corner
 };
 
 Prepared* BuildPrepared(const Lut3D& lut) {
@@ -184,17 +186,16 @@ Prepared* BuildPrepared(const Lut3D& lut) {
     p->strideG = uint32_t(n) * 8;
     p->strideB = uint32_t(n) * n * 8;
     for (int v = 0; v < 256; ++v) {
-        int t = v * (n - 1);
-        int i = t / 255, rem = t % 255;
-        if (i >= n - 1) {
-            i = n - 2;
-            rem = 255;
-        }
-        int w = std::min(32767, (rem * 32768 + 127) / 255);
+        // Position v·(n−1)/255 = i + rem/255; the weight rem·257/2 is rem/255 in Q15
+        // (32767 at rem = 255). The AVX2 kernel computes the same integers in-register.
+        const int t = v * (n - 1);
+        const int i = std::min(t / 255, n - 2);
+        const int rem = t - 255 * i;
+        const int w = (rem * 257) >> 1;
         p->offR[size_t(v)] = uint32_t(i) * 8;
         p->offG[size_t(v)] = uint32_t(i) * p->strideG;
         p->offB[size_t(v)] = uint32_t(i) * p->strideB;
-        for (int k = 0; k < 8; ++k) p->weight[v][k] = int16_t(w);
+        p->weight[v] = int16_t(w);
     }
     return p;
 }
@@ -244,7 +245,7 @@ void GradeRowScalar(uint8_t* px, int count, const Prepared& P) {
     for (int x = 0; x < count; ++x, px += 4) {
         const int r = px[0], g = px[1], b = px[2];
         const int16_t* e = reinterpret_cast<const int16_t*>(base + P.offR[size_t(r)] + P.offG[size_t(g)] + P.offB[size_t(b)]);
-        const int wr = P.weight[r][0], wg = P.weight[g][0], wb = P.weight[b][0];
+        const int wr = P.weight[r], wg = P.weight[g], wb = P.weight[b];
         for (int c = 0; c < 3; ++c) {
             int c000 = e[c], c100 = e[4 + c];
             int c010 = e[sg + c], c110 = e[sg + 4 + c];
@@ -270,49 +271,90 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load2(const char* 
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
 }
 
-// Two pixels, one per 128-bit lane. Returns their graded R, G, B in byte 0..2 of dword 0
-// and dword 4 (byte 3 is zero).
-__attribute__((target("avx2"), always_inline)) inline __m256i GradePair(uint32_t p0, uint32_t p1, const Prepared& P,
-                                                        const char* T) {
-    const uint32_t r0 = p0 & 255, g0 = (p0 >> 8) & 255, b0 = (p0 >> 16) & 255;
-    const uint32_t r1 = p1 & 255, g1 = (p1 >> 8) & 255, b1 = (p1 >> 16) & 255;
-    const char* e0 = T + P.offR[r0] + P.offG[g0] + P.offB[b0];
-    const char* e1 = T + P.offR[r1] + P.offG[g1] + P.offB[b1];
-    const uint32_t sg = P.strideG, sb = P.strideB;
+// Two pixels, one per 128-bit lane (entries e0, e1): the blue and green rounds. Returns
+// [z0 z1] per lane, the values at the lower and the upper red neighbour.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlueGreen(const char* e0, const char* e1, size_t sg,
+                                                                       size_t sb, __m256i wb, __m256i wg) {
     const __m256i a0 = Load2(e0, e1);                      // c000 c100
     const __m256i a1 = Load2(e0 + sg, e1 + sg);            // c010 c110
-    const __m256i b0v = Load2(e0 + sb, e1 + sb);           // c001 c101
-    const __m256i b1v = Load2(e0 + sb + sg, e1 + sb + sg); // c011 c111
-    const __m256i wb = Load2(reinterpret_cast<const char*>(P.weight[b0]), reinterpret_cast<const char*>(P.weight[b1]));
-    const __m256i wg = Load2(reinterpret_cast<const char*>(P.weight[g0]), reinterpret_cast<const char*>(P.weight[g1]));
-    const __m256i wr = Load2(reinterpret_cast<const char*>(P.weight[r0]), reinterpret_cast<const char*>(P.weight[r1]));
-    const __m256i y0 = _mm256_add_epi16(a0, _mm256_mulhrs_epi16(_mm256_sub_epi16(b0v, a0), wb));  // y00 y10
-    const __m256i y1 = _mm256_add_epi16(a1, _mm256_mulhrs_epi16(_mm256_sub_epi16(b1v, a1), wb));  // y01 y11
-    const __m256i z = _mm256_add_epi16(y0, _mm256_mulhrs_epi16(_mm256_sub_epi16(y1, y0), wg));    // z0 z1
-    const __m256i zs = _mm256_shuffle_epi32(z, _MM_SHUFFLE(1, 0, 3, 2));                          // z1 z0
-    __m256i v = _mm256_add_epi16(z, _mm256_mulhrs_epi16(_mm256_sub_epi16(zs, z), wr));
-    v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(64)), 7);
-    return _mm256_packus_epi16(v, v);
+    const __m256i b0 = Load2(e0 + sb, e1 + sb);            // c001 c101
+    const __m256i b1 = Load2(e0 + sb + sg, e1 + sb + sg);  // c011 c111
+    const __m256i y0 = _mm256_add_epi16(a0, _mm256_mulhrs_epi16(_mm256_sub_epi16(b0, a0), wb));  // y00 y10
+    const __m256i y1 = _mm256_add_epi16(a1, _mm256_mulhrs_epi16(_mm256_sub_epi16(b1, a1), wb));  // y01 y11
+    return _mm256_add_epi16(y0, _mm256_mulhrs_epi16(_mm256_sub_epi16(y1, y0), wg));              // z0 z1
 }
 
+// Constants of Locate for a table of n steps.
+struct LocateConsts {
+    __m256i nm1, nm2, one, c255, c257, strides;
+    __attribute__((target("avx2"))) explicit LocateConsts(int n) {
+        nm1 = _mm256_set1_epi16(int16_t(n - 1));
+        nm2 = _mm256_set1_epi16(int16_t(n - 2));
+        one = _mm256_set1_epi16(1);
+        c255 = _mm256_set1_epi16(255);
+        c257 = _mm256_set1_epi16(257);
+        // Entry index = i_r + n·i_g + n²·i_b (alpha's lane counts 0).
+        const int16_t a = 1, b = int16_t(n), c = int16_t(n * n);
+        strides = _mm256_setr_epi16(a, b, c, 0, a, b, c, 0, a, b, c, 0, a, b, c, 0);
+    }
+};
+
+// Table positions and weights of four pixels, in 16-bit lanes with the same integer
+// formulas as the scalar tables. w: words [r0 g0 b0 a0 r1 g1 b1 a1 | r2 … a3] of weights;
+// idx: dwords [e0 e1 e0 e1 | e2 e3 e2 e3] of entry indices.
+__attribute__((target("avx2"), always_inline)) inline void Locate(const uint8_t* q, const LocateConsts& k, __m256i& w,
+                                                                 __m256i& idx) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m256i t = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(in), k.nm1);
+    const __m256i i = _mm256_min_epu16(_mm256_mulhi_epu16(_mm256_add_epi16(t, k.one), k.c257), k.nm2);  // t / 255
+    const __m256i rem = _mm256_sub_epi16(t, _mm256_mullo_epi16(i, k.c255));
+    w = _mm256_srli_epi16(_mm256_mullo_epi16(rem, k.c257), 1);
+    const __m256i d = _mm256_madd_epi16(i, k.strides);
+    idx = _mm256_hadd_epi32(d, d);
+}
+
+// Four pixels per step. Positions and weights are computed one step ahead, so the table
+// loads of a step never wait for the arithmetic that finds them.
 __attribute__((target("avx2"))) void GradeRowAvx2(uint8_t* px, int count, const Prepared& P) {
+    // Locals, so the stores to the picture (which may alias anything) force no reloads.
     const char* T = reinterpret_cast<const char*>(P.table.data());
+    const size_t sg = P.strideG, sb = P.strideB;
+    const LocateConsts k(P.n);
+    // Byte shuffles that spread one 16-bit weight (red, green, blue) over a 128-bit lane.
+    const __m256i spreadR = _mm256_set1_epi16(0x0100), spreadG = _mm256_set1_epi16(0x0302),
+                  spreadB = _mm256_set1_epi16(0x0504);
     const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
-    const __m256i gatherIdx = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i half = _mm256_set1_epi16(64);
     int x = 0;
+    __m256i w, idx;
+    if (count >= 4) Locate(px, k, w, idx);
     for (; x + 4 <= count; x += 4, px += 16) {
+        __m256i wNext = w, idxNext = idx;
+        if (x + 8 <= count) Locate(px + 16, k, wNext, idxNext);
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-        const uint32_t p0 = uint32_t(_mm_cvtsi128_si32(in));
-        const uint32_t p1 = uint32_t(_mm_extract_epi32(in, 1));
-        const uint32_t p2 = uint32_t(_mm_extract_epi32(in, 2));
-        const uint32_t p3 = uint32_t(_mm_extract_epi32(in, 3));
-        const __m256i q01 = GradePair(p0, p1, P, T);  // dwords 0, 4: pixels 0, 1
-        const __m256i q23 = GradePair(p2, p3, P, T);  // dwords 0, 4: pixels 2, 3
-        // [p0, p2, -, -, p1, p3, -, -] → [p0, p1, p2, p3]
-        const __m256i mix = _mm256_blend_epi32(q01, _mm256_slli_si256(q23, 4), 0x22);
-        const __m128i rgb = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(mix, gatherIdx));
-        const __m128i out = _mm_blendv_epi8(rgb, in, alphaMask);
+        const __m128i idxLo = _mm256_castsi256_si128(idx), idxHi = _mm256_extracti128_si256(idx, 1);
+        const char* e0 = T + size_t(uint32_t(_mm_cvtsi128_si32(idxLo))) * 8;
+        const char* e1 = T + size_t(uint32_t(_mm_extract_epi32(idxLo, 1))) * 8;
+        const char* e2 = T + size_t(uint32_t(_mm_cvtsi128_si32(idxHi))) * 8;
+        const char* e3 = T + size_t(uint32_t(_mm_extract_epi32(idxHi, 1))) * 8;
+        // Weights of pixels 0, 1 in lanes 0, 1 (and 2, 3), each spread over its lane.
+        const __m256i w01 = _mm256_permute4x64_epi64(w, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m256i w23 = _mm256_permute4x64_epi64(w, _MM_SHUFFLE(3, 3, 2, 2));
+        const __m256i z01 = BlueGreen(e0, e1, sg, sb, _mm256_shuffle_epi8(w01, spreadB), _mm256_shuffle_epi8(w01, spreadG));
+        const __m256i z23 = BlueGreen(e2, e3, sg, sb, _mm256_shuffle_epi8(w23, spreadB), _mm256_shuffle_epi8(w23, spreadG));
+        // The red round for all four at once: lanes [p0 p2 | p1 p3].
+        const __m256i lo = _mm256_unpacklo_epi64(z01, z23);
+        const __m256i hi = _mm256_unpackhi_epi64(z01, z23);
+        const __m256i wr = _mm256_unpacklo_epi64(_mm256_shuffle_epi8(w01, spreadR), _mm256_shuffle_epi8(w23, spreadR));
+        __m256i v = _mm256_add_epi16(lo, _mm256_mulhrs_epi16(_mm256_sub_epi16(hi, lo), wr));
+        v = _mm256_srli_epi16(_mm256_add_epi16(v, half), 7);
+        // Bytes: lane 0 [p0 p2 p0 p2], lane 1 [p1 p3 p1 p3] → [p0 p1 p2 p3].
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(v, v), order);
+        const __m128i out = _mm_blendv_epi8(_mm256_castsi256_si128(packed), in, alphaMask);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+        w = wNext;
+        idx = idxNext;
     }
     if (x < count) GradeRowScalar(px, count - x, P);
 }
