@@ -122,13 +122,31 @@ bool IsTempName(const std::string& name) {
            name.compare(name.size() - s, s, kTempSuffix) == 0;
 }
 
+// Numbers in temporaries' names are written in decimal, or with the letters g..p for
+// the digits 0..9 when the decimal form would contain the target's name (a target "2").
+std::string EncodeNumber(uint64_t v, bool letters) {
+    std::string s = std::to_string(v);
+    if (letters)
+        for (char& c : s) c = char('g' + (c - '0'));
+    return s;
+}
+
+std::string TempName(pid_t pid, uint64_t counter, bool letters) {
+    return std::string(kTempPrefix) + EncodeNumber(uint64_t(pid), letters) + "-" +
+           EncodeNumber(counter, letters) + kTempSuffix;
+}
+
 // The process id written into a temporary's name, or 0.
 pid_t TempOwner(const std::string& name) {
     const size_t p = std::strlen(kTempPrefix);
     pid_t pid = 0;
-    for (size_t i = p; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    for (size_t i = p; i < name.size(); ++i) {
+        int digit;
+        if (name[i] >= '0' && name[i] <= '9') digit = name[i] - '0';
+        else if (name[i] >= 'g' && name[i] <= 'p') digit = name[i] - 'g';
+        else break;
         if (pid > 100'000'000) return 0;
-        pid = pid * 10 + (name[i] - '0');
+        pid = pid * 10 + digit;
     }
     return pid;
 }
@@ -309,12 +327,13 @@ Status Files::WriteAll(const std::string& path, std::span<const uint8_t> data) {
     std::string temp;
     int err = 0;
     for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
-        const std::string tempName = std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1)) + kTempSuffix;
-        // A target named like a piece of the temporary's name ("1", "write") could match
-        // a counter value; move on to the next one. Targets that are part of the fixed
-        // prefix or suffix cannot be avoided and are written all the same.
-        if (tempName.find(name) != std::string::npos && attempt < 999) continue;
+        // A target named like a piece of the temporary's name ("2") is avoided by the other
+        // way of writing the numbers or by a later counter. Targets that are part of the
+        // fixed prefix or suffix ("tmp") cannot be avoided and are written all the same.
+        const uint64_t n = counter.fetch_add(1);
+        std::string tempName = TempName(getpid(), n, false);
+        if (tempName.find(name) != std::string::npos) tempName = TempName(getpid(), n, true);
+        if (tempName.find(name) != std::string::npos && attempt < 20) continue;
         temp = Join(dir, tempName);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

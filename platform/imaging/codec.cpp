@@ -2,7 +2,9 @@
 //
 // Decoding: libspng for PNG, libjpeg-turbo for JPEG. Both check the picture's size from
 // the header before any pixel memory is taken, and both turn corrupt or truncated data
-// into an error value (libjpeg's fatal errors jump back here instead of exiting).
+// into an error value (libjpeg's fatal errors jump back here instead of exiting). The
+// kind of PNG this program writes itself takes a faster path over libdeflate first and
+// falls back to libspng on anything unusual.
 //
 // Encoding is our own small PNG writer over libdeflate: one IHDR, one IDAT and IEND.
 // The capture path writes a full-screen temporary that is read back a moment later, so
@@ -68,12 +70,22 @@ inline uint8_t PaethPredict(int a, int b, int c) {
 // and the row above is never overwritten, so no second buffer is needed. False on an
 // unknown filter type.
 bool UnfilterRgba8InPlace(uint8_t* buf, size_t stride, uint32_t height) {
-    std::vector<uint8_t> zeros(stride, 0);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* src = buf + y * (stride + 1);
-        const uint8_t type = *src++;
+        uint8_t type = *src++;
         uint8_t* dst = buf + y * stride;
-        const uint8_t* up = y > 0 ? dst - stride : zeros.data();
+        const uint8_t* up = y > 0 ? dst - stride : dst;  // only read for y > 0
+        if (y == 0) {
+            // Above the first row everything is 0: Up copies, Paeth predicts the left byte,
+            // Average half of it.
+            if (type == 2) type = 0;
+            else if (type == 4) type = 1;
+            else if (type == 3) {
+                for (size_t i = 0; i < 4; ++i) dst[i] = src[i];
+                for (size_t i = 4; i < stride; ++i) dst[i] = uint8_t(src[i] + (dst[i - 4] >> 1));
+                continue;
+            }
+        }
         switch (type) {
             case 0: std::memmove(dst, src, stride); break;
             case 1:
@@ -137,8 +149,12 @@ bool DecodeOwnKindOfPng(std::span<const uint8_t> bytes, Image& out) {
             std::span<const uint8_t> chunk(data + pos + 8, len);
             if (idats == 0) single = chunk;
             else {
-                if (idats == 1) joined.assign(single.begin(), single.end());
-                joined.insert(joined.end(), chunk.begin(), chunk.end());
+                try {
+                    if (idats == 1) joined.assign(single.begin(), single.end());
+                    joined.insert(joined.end(), chunk.begin(), chunk.end());
+                } catch (const std::exception&) {
+                    return false;
+                }
             }
             ++idats;
         } else {

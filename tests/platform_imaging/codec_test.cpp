@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <zlib.h>
+
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "reference_codecs.h"
@@ -120,6 +122,54 @@ TEST(PngDecode, MatchesLibpngForEveryColourTypeAndDepth) {
             EXPECT_TRUE(anyTransparent);
         }
     }
+}
+
+// An 8-bit RGBA PNG whose inflated data is random bytes behind the given filter types:
+// every such file is valid, and decoding it exercises each filter on each kind of row.
+std::vector<uint8_t> PngWithFilters(int w, const std::vector<uint8_t>& types, uint32_t seed) {
+    const size_t stride = size_t(w) * 4;
+    std::vector<uint8_t> raw = RandomBytes(types.size() * (stride + 1), seed);
+    for (size_t y = 0; y < types.size(); ++y) raw[y * (stride + 1)] = types[y];
+    uLongf zlen = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(zlen);
+    EXPECT_EQ(compress(z.data(), &zlen, raw.data(), uLong(raw.size())), Z_OK);
+    z.resize(zlen);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        auto put32 = [&](uint32_t v) {
+            for (int s = 24; s >= 0; s -= 8) png.push_back(uint8_t(v >> s));
+        };
+        put32(uint32_t(data.size()));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        put32(uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+    };
+    const uint32_t h = uint32_t(types.size());
+    chunk("IHDR", {0, 0, uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8),
+                   uint8_t(h), 8, 6, 0, 0, 0});
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
+}
+
+TEST(PngDecode, EveryRowFilterMatchesLibpng) {
+    for (int w : {1, 2, 9}) {
+        for (uint8_t first = 0; first < 5; ++first) {
+            SCOPED_TRACE("width " + std::to_string(w) + ", first row filter " + std::to_string(first));
+            std::vector<uint8_t> types;
+            for (int y = 0; y < 11; ++y) types.push_back(uint8_t((first + y) % 5));
+            const std::vector<uint8_t> png = PngWithFilters(w, types, uint32_t(w * 10 + first));
+            Image ref;
+            ASSERT_TRUE(LibpngDecodeRgba(png, ref));
+            auto ours = DecodeImage(png);
+            ASSERT_TRUE(ours.ok()) << ours.error();
+            EXPECT_EQ(FirstDifference(*ours, ref), -1);
+        }
+    }
+    // A filter type above 4 is damage.
+    EXPECT_FALSE(DecodeImage(PngWithFilters(4, {0, 5, 0}, 3)).ok());
 }
 
 TEST(JpegDecode, ColourSpacesBecomeOpaqueRgba) {

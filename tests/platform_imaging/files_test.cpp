@@ -2,6 +2,7 @@
 // not a file, listing rules, stale temporaries, and the data and pictures folders.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,36 @@ TEST_F(FilesTest, WriteAllReplacesTheFileAndLeavesNoTemporary) {
 
     ASSERT_TRUE(Files::WriteAll(dir + "/empty", {}).ok());
     EXPECT_EQ(Files::FileSize(dir + "/empty"), 0);
+}
+
+// The gallery lists a folder while pictures are written into it: the temporary must be
+// in the same folder (so the rename is atomic) and its name must not contain the target's.
+TEST_F(FilesTest, TemporaryIsHiddenAndNeverCarriesTheTargetsName) {
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    // Digits: whatever the process id, some of them occur in it.
+    const std::string targets[] = {"Photo0240131235907.png", "Photo1240131235907.png", "settings.db",
+                                   "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const std::string& name : targets) ASSERT_TRUE(Files::WriteAll(dir + "/" + name, Bytes(name)).ok());
+
+    std::vector<std::string> created, renamedTo;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            (e->mask & IN_CREATE ? created : renamedTo).push_back(e->len ? e->name : "");
+            p += sizeof(inotify_event) + e->len;
+        }
+    close(fd);
+    ASSERT_EQ(created.size(), std::size(targets));
+    for (size_t i = 0; i < created.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        EXPECT_EQ(created[i].rfind(".velmora-write-", 0), 0u) << created[i];
+        EXPECT_EQ(created[i].find(targets[i]), std::string::npos) << created[i];
+        EXPECT_EQ(renamedTo[i], targets[i]);
+    }
+    EXPECT_EQ(Files::ListFiles(dir).size(), std::size(targets));
 }
 
 TEST_F(FilesTest, FailedWritesNameThePathAndLeaveNothing) {
@@ -151,11 +182,12 @@ TEST_F(FilesTest, ListFilesGivesRegularFilesSortedByName) {
 TEST_F(FilesTest, RemoveStaleTemporariesDeletesOnlyLeftovers) {
     const std::string mine = ".velmora-write-" + std::to_string(getpid()) + "-77.tmp";
     for (const std::string& name : {std::string(".velmora-write-999999999-1.tmp"), mine,
+                                    std::string(".velmora-write-ppppppppp-h.tmp"),
                                     std::string(".velmora-write-5"), std::string("Photo0.tmp"),
                                     std::string("keep.png")})
         Touch(dir + "/" + name);
     fs::create_directory(dir + "/.velmora-write-1-1.tmp");  // a folder is never touched
-    EXPECT_EQ(Files::RemoveStaleTemporaries(dir), 2);
+    EXPECT_EQ(Files::RemoveStaleTemporaries(dir), 3);
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{".velmora-write-1-1.tmp", ".velmora-write-5",
                                                       "Photo0.tmp", "keep.png"}));
     EXPECT_EQ(Files::RemoveStaleTemporaries(dir), 0);
