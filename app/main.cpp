@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         eng::Engine engine(cfg);
         CameraHook cameraHook;
         engine.AddFrameHook(&cameraHook);
-        SceneContext ctx{engine.scene(), opt.screenWidth, opt.screenHeight, nullptr, nullptr, nullptr, {}};
+        SceneContext ctx(engine.scene(), opt.screenWidth, opt.screenHeight);
         BuildScene(ctx);
         engine.scene().Load();
 

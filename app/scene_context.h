@@ -27,6 +27,12 @@ inline constexpr uint32_t LayerBit(int layer) { return 1u << layer; }
 inline constexpr float kEffectWorldX = 1000.0f;
 
 struct SceneContext {
+    SceneContext(eng::Scene& s, int w, int h) : scene(s), screenWidth(w), screenHeight(h) {}
+    SceneContext(eng::Scene& s, int w, int h, eng::GameObject* mainObj, eng::Camera* main, eng::GameObject* bgObj,
+                 std::vector<std::function<void()>> steps)
+        : scene(s), screenWidth(w), screenHeight(h), mainCameraObject(mainObj), mainCamera(main),
+          backgroundCameraObject(bgObj), wiring(std::move(steps)) {}
+
     eng::Scene& scene;
     int screenWidth;
     int screenHeight;
