@@ -191,11 +191,11 @@ void Record(benchmark::State& state, const std::string& key, Clock::time_point t
     state.counters["bytes"] = bytes;
 }
 
-void AddRatios(benchmark::State& state, const std::string& ours, const std::string& ref) {
+void AddRatios(benchmark::State& state, const std::string& ours, const std::string& ref, bool sizes = true) {
     auto& r = Results();
     if (!r.count(ref) || !r.count(ours) || r[ours].ms <= 0 || r[ref].bytes <= 0) return;
     state.counters["time_ratio"] = r[ref].ms / r[ours].ms;
-    state.counters["size_ratio"] = r[ours].bytes / r[ref].bytes;
+    if (sizes) state.counters["size_ratio"] = r[ours].bytes / r[ref].bytes;
 }
 
 // ---- capture: read, decode, crop, encode, write ---------------------------------------
@@ -308,7 +308,7 @@ void BM_PageTurnDecode_Velmora(benchmark::State& state) {
         benchmark::DoNotOptimize(img->pixels.data());
     }
     Record(state, "decode/ours", t0, double(png.size()));
-    AddRatios(state, "decode/ours", "decode/libpng");
+    AddRatios(state, "decode/ours", "decode/libpng", false);  // the same file
 }
 BENCHMARK(BM_PageTurnDecode_Velmora)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <signal.h>
+#include <system_error>
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -34,7 +35,8 @@ namespace {
 constexpr const char* kTempPrefix = ".velmora-write-";
 constexpr const char* kTempSuffix = ".tmp";
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+// Thread-safe, unlike strerror.
+std::string ErrnoText(int err) { return std::generic_category().message(err); }
 
 std::string StripTrailingSlashes(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
