@@ -1,5 +1,7 @@
 // The long-lived single objects: shared state, hub, device bridge, UI sounds, the title
 // animator with its four titles and clips, and version tracking.
+#include "app/screens/core_objects.h"
+
 #include <cmath>
 
 #include "app/scene_context.h"
@@ -35,7 +37,9 @@ eng::AnimationClip Klizanje(const std::string& ime, eng::Vec3 od, eng::Vec3 do_,
     return c;
 }
 
-eng::GameObject* NapraviNaslove(SceneContext& ctx) {
+}  // namespace
+
+eng::GameObject* BuildTitleAnimator(SceneContext& ctx) {
     eng::GameObject* root = ctx.scene.CreateObject("AnimacijeNaslova");
     root->layer = kLayerUI;
     // The title bar at the top of the screen, in front of the screens' own content.
@@ -59,7 +63,7 @@ eng::GameObject* NapraviNaslove(SceneContext& ctx) {
     return root;
 }
 
-eng::GameObject* NapraviZvuke(SceneContext& ctx) {
+eng::GameObject* BuildUiSounds(SceneContext& ctx) {
     eng::GameObject* root = ctx.scene.CreateObject("Zvuci");
     auto* z = root->AddComponent<Zvuci>();
     const char* imena[4] = {"zvuk_click", "zvuk_shutter", "zvuk_strip_tick", "zvuk_shuffle"};
@@ -73,8 +77,6 @@ eng::GameObject* NapraviZvuke(SceneContext& ctx) {
     }
     return root;
 }
-
-}  // namespace
 
 eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     eng::GameObject* podesavanja = ctx.scene.CreateObject("Podesavanja");
@@ -91,8 +93,8 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     });
 
     ctx.scene.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
-    NapraviZvuke(ctx);
-    NapraviNaslove(ctx);
+    BuildUiSounds(ctx);
+    BuildTitleAnimator(ctx);
     ctx.scene.CreateObject("VersionController")->AddComponent<VersionController>();
     return podesavanja;
 }

@@ -1,7 +1,10 @@
 // The start screen: background, the application's name and the three big buttons
 // (camera, gallery, more apps), with the controller that also hands over to the working
 // screens.
+#include "app/screens/start_screen.h"
+
 #include <algorithm>
+#include <cmath>
 
 #include "app/scene_context.h"
 #include "app/ui_build.h"
@@ -30,13 +33,33 @@ eng::TexturePtr Gradijent(eng::Color gore, eng::Color dole) {
     return tex;
 }
 
+// A soft round glow: full colour in the middle fading to nothing at the rim.
+eng::TexturePtr Sjaj(eng::Color boja) {
+    constexpr int n = 128;
+    auto tex = std::make_shared<eng::Texture>(n, n);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            const float a = (1 - d) * (1 - d) * boja.a;
+            uint8_t* p = tex->image.at(x, y);
+            p[0] = uint8_t(boja.r * 255 + 0.5f);
+            p[1] = uint8_t(boja.g * 255 + 0.5f);
+            p[2] = uint8_t(boja.b * 255 + 0.5f);
+            p[3] = uint8_t(std::clamp(a, 0.0f, 1.0f) * 255 + 0.5f);
+        }
+    }
+    tex->MarkChanged();
+    return tex;
+}
+
 void DodajSpisak(std::vector<eng::GameObject*>& spisak, eng::GameObject* o) {
     if (o) spisak.push_back(o);
 }
 
 }  // namespace
 
-eng::GameObject* BuildStartScreen(SceneContext& ctx) {
+eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
     eng::GameObject* root = ctx.scene.CreateObject("PocetniEkran");
     root->layer = kLayerUI;
     root->SetActive(true);
@@ -45,8 +68,8 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     // Background: a dark gradient with a soft warm glow behind the logo.
     ui::Sprite(root, "pozadina", {0, 0, 1.0f}, {w, h}, eng::Color::White(),
                Gradijent({0.11f, 0.115f, 0.14f, 1}, {0.025f, 0.027f, 0.032f, 1}), -10);
-    ui::Sprite(root, "sjaj", {0, 2.3f, 0.9f}, {w * 1.1f, w * 1.1f}, {1.0f, 0.62f, 0.25f, 0.10f},
-               ui::CircleTexture(256, {1, 1, 1, 1}), -9);
+    ui::Sprite(root, "sjaj", {0, 2.3f, 0.9f}, {w * 1.3f, w * 1.3f}, eng::Color::White(),
+               Sjaj({1.0f, 0.62f, 0.25f, 0.22f}), -9);
 
     // Logo and name.
     ui::Sprite(root, "logo_krug", {0, 2.55f, 0.5f}, {1.5f, 1.5f}, eng::Color::White(),
@@ -90,3 +113,5 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     });
     return root;
 }
+
+eng::GameObject* BuildStartScreen(SceneContext& ctx) { return BuildStartScreenObjects(ctx); }

@@ -1,0 +1,101 @@
+// The real executable on a first and a second start (headless, fresh data folder): the
+// data and picture folders, the settings written at the first start, and what a second
+// start keeps and counts.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/komunikacija.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        data_ = root_ / "data";  // does not exist yet
+        script_ = root_ / "start.vms";
+        std::ofstream(script_) << "# start, let a few frames pass, quit\nframes 10\nquit\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    int RunOnce() {
+        const std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" VELMORA_BINARY_DIR
+                                "/velmora' --headless --camera synthetic --screen 540x960 --log-level error"
+                                " --data-dir '" + data_.string() + "' --script '" + script_.string() +
+                                "' > '" + (root_ / "out.txt").string() + "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    // Every stored value as text.
+    std::map<std::string, std::string> Prefs() const {
+        std::map<std::string, std::string> out;
+        sqlite3* db = nullptr;
+        const std::string file = (data_ / "prefs.sqlite").string();
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            ADD_FAILURE() << "cannot open " << file;
+            return out;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select key, value from prefs", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* v = sqlite3_column_text(st, 1);
+                out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                    v ? reinterpret_cast<const char*>(v) : "";
+            }
+        } else {
+            ADD_FAILURE() << "no prefs table in " << file;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+
+    std::string Output() const {
+        std::ifstream in(root_ / "out.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path root_, data_, script_;
+};
+
+TEST_F(Startup, FirstAndSecondStart) {
+    ASSERT_EQ(RunOnce(), 0) << Output();
+    EXPECT_TRUE(fs::is_directory(data_));
+    EXPECT_TRUE(fs::is_directory(data_ / "Velmora"));
+    auto prvi = Prefs();
+    EXPECT_EQ(prvi["sound_on"], "1");
+    EXPECT_EQ(prvi["notifications_on"], "1");
+    EXPECT_EQ(prvi["widget_on"], "0");
+    EXPECT_EQ(prvi["broj_ulaza_u_app"], "1");
+    EXPECT_EQ(prvi["start_version"], std::to_string(VELMORA_VERSION_CODE));
+    ASSERT_EQ(prvi.count("firstTimeEnterInApp"), 1u);
+    int64_t sekunde = 0;
+    EXPECT_TRUE(Komunikacija::ProcitajDatum(prvi["firstTimeEnterInApp"], sekunde)) << prvi["firstTimeEnterInApp"];
+    // Nothing of the picture folder is a leftover or a picture yet.
+    EXPECT_TRUE(fs::is_empty(data_ / "Velmora"));
+
+    ASSERT_EQ(RunOnce(), 0) << Output();
+    auto drugi = Prefs();
+    EXPECT_EQ(drugi["firstTimeEnterInApp"], prvi["firstTimeEnterInApp"]);
+    EXPECT_EQ(drugi["broj_ulaza_u_app"], "2");
+    EXPECT_EQ(drugi["start_version"], prvi["start_version"]);
+    EXPECT_EQ(drugi["sound_on"], "1");
+}
+
+}  // namespace
