@@ -86,6 +86,10 @@ private:
     void UkljuciObjekte(const std::vector<eng::GameObject*>& objekti, bool ukljuci, const char* clan);
     // The selected picture's path, "" when the list is empty or the index is out of range.
     std::string IzabranaSlika() const;
-    // Ends an interrupted page turn: clips stopped, incoming picture parked.
+    // Prikazi_Sliku's work; false when nothing was shown (missing or undecodable file).
+    bool PrikaziSliku(const std::string& put, const eng::MaterialPtr& mat_slike_);
+    // Completes a page turn at once: the incoming picture becomes the visible one, clips
+    // stopped, the incoming quad parked.
     void ZavrsiOkretanje();
+    std::string prikazana_;  // the file whose picture the visible material holds
 };
