@@ -128,6 +128,8 @@ void Komunikacija::OnEnable() {
     Instalirane_Aplikacije_Za_Drugi_Red(GetSecondRowInstalledApps());
 }
 
+void Komunikacija::OnStart() { Nastavak(); }
+
 void Komunikacija::OnPause(bool paused) {
     if (paused) {
         eng::Prefs::SetString("StaroVremeIzlaz", VremeIzlazaTekst(Sada()));
@@ -136,6 +138,10 @@ void Komunikacija::OnPause(bool paused) {
         ZakaziNotifikacije();
         return;
     }
+    Nastavak();
+}
+
+void Komunikacija::Nastavak() {
     StartTask("ProveraBackA", ProveraBackA());  // a running one is stopped first
     ProveraZaRate();
     OtkaziNotifikacije();

@@ -47,6 +47,9 @@ public:
 
     void OnCreate() override;   // singleton, picture folder, leftovers of an interrupted capture
     void OnEnable() override;   // first-start record, share-row detection
+    // The start of the run counts as the first resume (as on a phone, where the
+    // application is resumed once when it opens): back check, rating count, cancel.
+    void OnStart() override;
     void OnPause(bool paused) override;
     void OnDestroy() override;
 
@@ -120,5 +123,6 @@ private:
     // The start screen controller on `kontrolaPocetniEkran`, or nullptr with an error line.
     ::kontrolaPocetniEkran* PocetniKontroler(const char* korak) const;
     void ProveraZaRate();
+    void Nastavak();
     void UkljuciPocetniIzIntenta();
 };

@@ -235,9 +235,10 @@ TEST_F(Hub, BackCheckCases) {
 TEST_F(Hub, RatingCounterIgnoresReturnsFromThePicker) {
     PrviUlazakPre(13);
     Build();
-    Frames(1);
-    Resume();  // the first resume: 1
+    EXPECT_EQ(Komunikacija::broj_rate_a, 0);
+    Frames(1);  // the start counts as the first resume
     EXPECT_EQ(Komunikacija::broj_rate_a, 1);
+    EXPECT_FALSE(rate->activeSelf());
     for (int i = 0; i < 2; ++i) {
         hub->OdaberiSliku();  // -1, then the return from the picker +1
         ASSERT_TRUE(device->pendingPick);
@@ -272,8 +273,8 @@ TEST_F(Hub, RatingOnResumeNeedsTheWaitAndNoEarlierPrompt) {
         if (s.vecOcenio) eng::Prefs::SetInt("Rateovao", 1);
         Build();
         Frames(1);
-        Resume();
-        Resume();
+        EXPECT_FALSE(rate->activeSelf());
+        Resume();  // the first return to the application
         EXPECT_EQ(rate->activeSelf(), s.prikazan);
     }
 }
