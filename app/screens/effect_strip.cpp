@@ -205,7 +205,9 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     pozadina->localPosition = {-raspored.pozicija.x / 1.08f, -0.2f, -0.1f};
     const float sirina = ctx.worldWidth() / 1.08f;
     pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{sirina * 3, 1.95f, 0});
-    ui::Sprite(pozadina, "traka", {0, 0, 0}, {sirina + 0.2f, 1.95f}, {0.07f, 0.075f, 0.085f, 0.85f}, nullptr, -1);
+    // The band stops just under the buttons' tops, so it never reaches into the square
+    // view above the strip (whatever it covers there would be in every picture).
+    ui::Sprite(pozadina, "traka", {0, -0.09f, 0}, {sirina + 0.2f, 1.78f}, {0.07f, 0.075f, 0.085f, 0.85f}, nullptr, -1);
 
     kliker->objekat_koji_se_pomera = red;
     kliker->parent_od_dugmica = red;
