@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/kontrola_efekata.h"
+#include "camera/kontrola_timer_dijalog.h"
 #include "kamera_okruzenje.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
@@ -544,6 +545,51 @@ TEST(KameraEkran, OnlyHiddenControlsOverlapTheView) {
         const eng::Vec3 naslov = k.Za_Animaciju_Naslova->worldPosition();
         EXPECT_GT(naslov.y - 0.2f, v.top);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Picture-credits dialog
+
+TEST(KontrolaTimerDijalog, ButtonsActOnAReleaseOverThePressedButton) {
+    KameraOkruzenje t;
+    eng::GameObject* d = t.scena().Find("TimerDijalog");
+    ASSERT_NE(d, nullptr);
+    auto* dijalog = d->GetComponent<kontrolaTimerDijalog>();
+    ASSERT_NE(dijalog, nullptr);
+    EXPECT_FALSE(d->activeSelf());
+    d->SetActive(true);
+    t.Frames(1);
+    const std::string log = t.podaci.put + "/url-requests.log";
+
+    t.Dodirni(dijalog->dugme_za_licencu);
+    t.Dodirni(dijalog->dugme_za_autora);
+    t.Dodirni(dijalog->dugme_za_slicicu);
+    auto zapis = eng::Files::ReadAll(log);
+    ASSERT_TRUE(zapis.ok());
+    EXPECT_EQ(std::string(zapis->begin(), zapis->end()),
+              "url " + kontrolaTimerDijalog::adresa_licence + "\nurl " + kontrolaTimerDijalog::adresa_autora +
+                  "\nurl " + kontrolaTimerDijalog::adresa_slicice + "\n");
+    EXPECT_NE(kontrolaTimerDijalog::adresa_licence.find("creativecommons.org/licenses/by/2.0"), std::string::npos);
+
+    // Press on a link, release on OK: nothing. A press beside every button keeps the
+    // remembered one.
+    t.Pritisni(t.Tacka(dijalog->dugme_za_licencu));
+    t.Pusti(t.Tacka(dijalog->dugme_ok));
+    EXPECT_TRUE(d->activeSelf());
+    EXPECT_EQ(eng::Files::ReadAll(log)->size(), zapis->size());
+
+    const int klikova = t.BrojZvuka(0);
+    t.Dodirni(dijalog->dugme_ok);
+    EXPECT_FALSE(d->activeSelf());
+    EXPECT_EQ(t.BrojZvuka(0), klikova + 1);
+    d->SetActive(true);
+    t.Frames(1);
+    t.Dodirni(dijalog->dugme_back);
+    EXPECT_FALSE(d->activeSelf());
 }
 
 }  // namespace
