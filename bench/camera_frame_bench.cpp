@@ -1,0 +1,165 @@
+// One frame of the live camera screen: the real scene (BuildScene) at 1080 × 1920 with
+// the synthetic 1920 × 1080 camera, an effect with a vignette overlay attached, the name
+// display already gone (steady state). A frame is everything Engine::Frame does: the
+// camera's new picture, the per-frame calls, tasks, animations, rendering all cameras and
+// the colour grading of the square view.
+//
+// Reported per thread setting (one thread, all threads): the median frame time, and, in
+// the same run, the median of the grading kernel alone (eng::GradeImage) on the same
+// 1080 × 1080 square with the same table, and the ratio frame / kernel.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "camera/kontrola_kamere.h"
+#include "core/kontrola_pocetni_ekran.h"
+#include "effects/kontrola_efekata.h"
+#include "platform/base/log.h"
+#include "platform/base/thread_pool.h"
+#include "platform/camera/capture.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/resources.h"
+#include "platform/files/files.h"
+#include "platform/grading/grading.h"
+#include "platform/prefs/prefs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CameraHook : public eng::FrameHook {
+public:
+    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The live camera screen, open and steady, in its own engine and data folder.
+struct KameraScena {
+    explicit KameraScena(int threads) {
+        eng::Log::SetStderrLevel(eng::LogLevel::Error);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
+        eng::Files::SetPersistentDataPath(folder);
+        (void)eng::Prefs::Open("");
+        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
+        eng::DesktopDeviceOptions d;
+        d.headless = true;
+        d.dataDir = folder;
+        d.picturesDir = folder + "/pictures";
+        eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::CameraSystemOptions c;
+        c.choice = eng::CameraChoice::Synthetic;
+        eng::CameraSystem::Configure(c);
+
+        eng::EngineConfig cfg;
+        cfg.screenWidth = 1080;
+        cfg.screenHeight = 1920;
+        cfg.renderThreads = threads;
+        engine = std::make_unique<eng::Engine>(cfg);
+        engine->AddFrameHook(&hook);
+        ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), 1080, 1920});
+        BuildScene(*ctx);
+        engine->scene().Load();
+        engine->Frame();
+        eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
+        if (pocetni) pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
+        for (int i = 0; i < 120; ++i) engine->Frame();  // camera running, effect name gone
+
+        eng::GameObject* holder = engine->scene().Find("KameraEkran/HolderKamera");
+        kamera = holder ? holder->GetComponent<kontrolaKamere>() : nullptr;
+        auto* fx = engine->scene().Find("KameraEkran/kontrola_efekata");
+        efekti = fx ? fx->GetComponent<kontrolaEfekata>() : nullptr;
+    }
+    ~KameraScena() {
+        engine->RemoveFrameHook(&hook);
+        engine.reset();
+        eng::CameraSystem::Shutdown();
+        eng::Prefs::Close();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    // What the live view needs to be real: a 1920 × 1080 capture, grading on, an overlay.
+    std::string Problem() const {
+        if (!kamera || !kamera->TeksturaKamera) return "the camera screen did not open";
+        if (kamera->TeksturaKamera->width() != 1920 || kamera->TeksturaKamera->height() != 1080)
+            return "the capture is not 1920 x 1080";
+        if (!efekti || efekti->brojac != 1) return "effect 2 is not attached";
+        if (!efekti->vinjete[1] || !efekti->vinjete[1]->activeInHierarchy()) return "the overlay is off";
+        auto* g = kamera->KameraSaEfektima->gameObject()->GetComponent<eng::ColorGrading>();
+        if (!g || !g->postEffectActive()) return "the grading is off";
+        return "";
+    }
+
+    std::string folder;
+    CameraHook hook;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+    kontrolaKamere* kamera = nullptr;
+    kontrolaEfekata* efekti = nullptr;
+};
+
+// Median of the grading kernel alone on the live view's square of a rendered frame.
+double GradingMedian(const KameraScena& s, int threads, int runs) {
+    const eng::IntRect p = kontrolaKamere::PravougaonikSnimka(*s.kamera->KameraSaEfektima);
+    const eng::Image& frame = s.engine->frame();
+    const eng::Image square = frame.BlockFromBottomLeft(p.x, p.y, p.width, p.height);
+    eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaFiltera(1));
+    auto lut = tex ? eng::Lut3D::FromStrip(tex->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
+    if (!lut.ok() || square.empty()) return 0;
+    std::unique_ptr<eng::ThreadPool> pool;
+    if (threads != 1) pool = std::make_unique<eng::ThreadPool>(threads);
+    std::vector<double> t;
+    eng::Image work;
+    for (int i = 0; i < runs; ++i) {
+        work = square;
+        const auto a = Clock::now();
+        eng::GradeImage(work, {0, 0, work.width, work.height}, *lut, pool.get());
+        t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+        benchmark::DoNotOptimize(work.pixels.data());
+    }
+    return Median(t);
+}
+
+// range(0): render threads (0 = all cores).
+void BM_CameraFrame(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    KameraScena s(threads);
+    if (const std::string p = s.Problem(); !p.empty()) {
+        state.SkipWithError(p.c_str());
+        return;
+    }
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        s.engine->Frame();
+        const double dt = std::chrono::duration<double>(Clock::now() - a).count();
+        state.SetIterationTime(dt);
+        frames.push_back(dt);
+    }
+    const double frame = Median(frames);
+    const double grade = GradingMedian(s, threads == 0 ? 0 : threads, 41);
+    state.counters["frame_median_ms"] = frame * 1e3;
+    state.counters["grade_median_ms"] = grade * 1e3;
+    state.counters["frame_over_grade"] = grade > 0 ? frame / grade : 0;
+    state.counters["threads"] = threads == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : threads;
+}
+BENCHMARK(BM_CameraFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
