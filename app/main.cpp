@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     eng::Log::SetStderrLevel(level);
 
     #ifdef VELMORA_HAS_WINDOW
-    const bool window = !opt.headless && !opt.demo && eng::DisplayAvailable();
+    // Without DISPLAY or WAYLAND_DISPLAY there is nothing to probe.
+    const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool window = !opt.headless && !opt.demo && displayNamed && eng::DisplayAvailable();
 #else
     const bool window = false;
 #endif
