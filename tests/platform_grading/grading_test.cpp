@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 
@@ -17,6 +19,26 @@
 #include "platform/imaging/codec.h"
 #include "tests/platform_grading/photo_like.h"
 #include "tools/effect_looks.h"
+
+// The replaced operator new below hands out malloc memory and its delete frees it; GCC
+// cannot see that they pair up.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+// Counts heap allocations of every thread while `g_countAllocations` is set.
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -228,6 +250,31 @@ TEST(GradeImageTest, SmallAndLargeTableSizesUseTheSameInterpolation) {
         eng::GradeImage(fast, Whole(fast), lut);
         EXPECT_LE(MaxChannelDiff(fast, ref), 1) << "n=" << n;
     }
+}
+
+TEST(GradeImageTest, SteadyStateGradingAllocatesNothing) {
+    const Image src = photo_like::Make(256, 200, 3);
+    const Lut3D lut = EffectLut(4);
+    eng::ThreadPool pool(4);
+    auto tex = std::make_shared<eng::Texture>(lut.ToStrip());
+    eng::ColorGrading grading;
+    grading.effectEnabled = true;
+    grading.SetLookupTexture(tex);
+    Image a = src, b = src;
+    eng::GradeImage(a, Whole(a), lut, &pool);  // first use prepares the table
+    grading.ApplyPostEffect(b, Whole(b), pool);
+    g_allocations = 0;
+    g_countAllocations = true;
+    ::operator delete(::operator new(16));  // the counter itself works
+    const int probe = g_allocations.exchange(0);
+    for (int i = 0; i < 5; ++i) {
+        eng::GradeImage(a, Whole(a), lut, &pool);
+        eng::GradeImage(a, {3, 3, 100, 100}, lut);
+        grading.ApplyPostEffect(b, Whole(b), pool);
+    }
+    g_countAllocations = false;
+    EXPECT_EQ(probe, 1);
+    EXPECT_EQ(g_allocations.load(), 0);
 }
 
 int CountRecentStartingWith(const std::string& prefix) {
