@@ -148,7 +148,7 @@ void kontrolaGalerije::Zapamti_Sliku() {
     eng::Log::Info("Zapamti sliku");
     const std::string put = IzabranaSlika();
     if (put.empty()) return;  // nothing to put into the device gallery
-    if (put != prikazana_) {
+    if (put != prikazana_ || !eng::Files::FileExists(put)) {
         // A file that could not be shown (gone, or not a picture) stays out of the album.
         eng::Log::Warning("kontrolaGalerije: " + put + " is not on display; not put into the device gallery");
         return;

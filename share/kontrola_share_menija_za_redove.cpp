@@ -39,7 +39,7 @@ Vrsta_Dugmeta_Drugi_red SlotDrugogReda(int k) {
 
 // The colours a first-row slot has before the set-up gives it any: such a slot keeps
 // the look the scene gave it.
-bool Postavljena(const eng::Color& c) { return !(c == eng::Color{0, 0, 0, 0}); }
+bool Postavljena(const eng::Color& c) { return !(c == kontrolaShareMenijaZaRedove::kNula); }
 
 }  // namespace
 

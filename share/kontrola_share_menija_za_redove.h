@@ -18,10 +18,13 @@ class kontrolaShareMenija;
 
 class kontrolaShareMenijaZaRedove : public eng::Component {
 public:
+    static constexpr eng::Color kNula{0, 0, 0, 0};
+
     int32_t red = 1;  // 1 = first row, 2 = second row, 3 = a single more-apps button
 
-    std::array<eng::Color, 4> boje_prvog_reda{};             // normal colours of buttons 0..3
-    std::array<eng::Color, 4> boje_prvog_reda_pritisnuto{};  // pressed colours
+    // Normal and pressed colours of buttons 0..3, all zero until the row set-up fills them.
+    std::array<eng::Color, 4> boje_prvog_reda{kNula, kNula, kNula, kNula};
+    std::array<eng::Color, 4> boje_prvog_reda_pritisnuto{kNula, kNula, kNula, kNula};
     eng::GameObject* kontroler_Galerije = nullptr;  // receiver of "Shareuj_Sliku"
     eng::GameObject* temp_transform = nullptr;      // button under the last press, or none
 

@@ -1,0 +1,221 @@
+// The real gallery screen (BuildGalleryScreen) in a small scene: a main camera, the hub,
+// the device bridge, the sound player, the title animator, and stand-ins for the start,
+// live camera and still-image screens whose controllers write down the messages they
+// get. Each test gets a temporary data folder, an in-memory preference store and a
+// headless desktop device whose album lives in the temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "core/komunikacija.h"
+#include "core/miscellaneous_helper.h"
+#include "core/podesavanja.h"
+#include "gallery/kontrola_galerije.h"
+#include "platform/base/log.h"
+#include "platform/device/device.h"
+#include "platform/engine/animation.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/renderers.h"
+#include "platform/engine/resources.h"
+#include "platform/files/files.h"
+#include "platform/imaging/codec.h"
+#include "platform/prefs/prefs.h"
+#include "settings/zvuci.h"
+#include "ui/animacije_naslova.h"
+
+// Writes down the named messages it receives (any argument).
+class Primalac : public eng::Component {
+public:
+    explicit Primalac(std::vector<std::string> imena) {
+        for (const std::string& ime : imena)
+            OnMessage(ime, std::function<void()>([this, ime] { primljeno.push_back(ime); }));
+    }
+    std::vector<std::string> primljeno;
+};
+
+class GalleryScene : public ::testing::Test {
+protected:
+    std::unique_ptr<eng::Engine> engine;
+    std::filesystem::path dir;
+    std::string folder;  // the picture folder
+    std::string album;   // the device gallery's "Velmora" album
+    eng::Camera* cam = nullptr;
+    Zvuci* zvuci = nullptr;
+    eng::GameObject *galerija = nullptr, *pocetni = nullptr, *kamera = nullptr, *holder = nullptr,
+                    *zaSliku = nullptr;
+    Primalac* kameraPrimalac = nullptr;
+    Primalac* zaSlikuPrimalac = nullptr;
+    kontrolaGalerije* k = nullptr;
+
+    void SetUp() override { Pripremi(1080, 1920); }
+
+    // Fresh folders, store and device for a screen of w × h (tests of other shapes call it again).
+    void Pripremi(int w, int h) {
+        engine.reset();
+        if (!dir.empty()) Obrisi();
+        char tmpl[] = "/tmp/velmora-gallery-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        eng::Files::SetPersistentDataPath(dir.string());
+        folder = (dir / "Velmora").string();
+        album = (dir / "pics" / "Velmora").string();
+        ASSERT_TRUE(eng::Prefs::Open(""));
+        eng::Prefs::DeleteAll();
+        eng::Log::ClearRecent();
+        eng::Input::Reset();
+        Podesavanja::VratiPocetneVrednosti();
+        Podesavanja::myAspectRatio = Podesavanja::Klasifikuj(w, h);
+        eng::DesktopDeviceOptions opt;
+        opt.headless = true;
+        opt.dataDir = dir.string();
+        opt.picturesDir = (dir / "pics").string();
+        eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::EngineConfig cfg;
+        cfg.render = false;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        engine = std::make_unique<eng::Engine>(cfg);
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override {
+        engine.reset();
+        eng::Input::Reset();
+        eng::Prefs::Close();
+        Obrisi();
+    }
+    void Obrisi() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Builds and loads the scene (the gallery stays off).
+    void Build() {
+        eng::Scene& s = engine->scene();
+        SceneContext ctx{s, engine->screenWidth(), engine->screenHeight()};
+        eng::GameObject* camObj = s.CreateObject("MainCamera");
+        camObj->localPosition = {0, 0, -10};
+        cam = camObj->AddComponent<eng::Camera>();
+        cam->orthographicSize = 5;
+        cam->isMain = true;
+        ctx.mainCameraObject = camObj;
+        ctx.mainCamera = cam;
+
+        s.CreateObject("Komunikacija")->AddComponent<Komunikacija>();
+        s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
+        eng::GameObject* zv = s.CreateObject("Zvuci");
+        zvuci = zv->AddComponent<Zvuci>();
+        for (int i = 0; i < 4; ++i)
+            zvuci->zvuci_sve.push_back(zv->CreateChild("zvuk" + std::to_string(i))->AddComponent<eng::AudioSource>());
+        eng::GameObject* naslovi = s.CreateObject("AnimacijeNaslova");
+        naslovi->AddComponent<AnimacijeNaslova>();
+        for (const char* ime : {"NaslovCrop", "NaslovCamera", "NaslovPhoto", "NaslovGallery"}) {
+            eng::GameObject* n = naslovi->CreateChild(ime);
+            auto* a = n->AddComponent<eng::Animator>();
+            for (const char* klip : {"naslov_na_desno", "naslov_na_levo", "naslov_s_desna", "naslov_s_leva"}) {
+                eng::AnimationClip c;
+                c.name = klip;
+                c.length = 0.8f;
+                c.position = {{0, {0, 0, 0}}, {0.8f, {1, 0, 0}}};
+                a->AddClip(c);
+            }
+            n->SetActive(false);
+        }
+
+        pocetni = s.CreateObject("PocetniEkran");
+        pocetni->SetActive(false);
+        kamera = s.CreateObject("KameraEkran");
+        holder = kamera->CreateChild("HolderKamera");
+        kameraPrimalac = holder->AddComponent<Primalac>(std::vector<std::string>{"PovratakIzGalerije"});
+        zaSliku = s.CreateObject("KameraZaSliku");
+        zaSlikuPrimalac = zaSliku->AddComponent<Primalac>(std::vector<std::string>{"PovratakIzGalerije"});
+        zaSliku->SetActive(false);
+
+        galerija = BuildGalleryScreen(ctx);
+        for (auto& korak : ctx.wiring) korak();
+        k = galerija->Find("kontrola_share_menija")->GetComponent<kontrolaGalerije>();
+        s.Load();
+    }
+
+    // A valid PNG of w × h in the picture folder (every pixel the same grey `v`).
+    std::string Slika(const std::string& ime, int w, int h = 8, uint8_t v = 90) {
+        eng::Image img(w, h);
+        img.Fill(v, v, v, 255);
+        const std::string put = folder + "/" + ime;
+        EXPECT_TRUE(eng::WritePngFile(put, img));
+        return put;
+    }
+    std::string Fajl(const std::string& ime, const std::string& sadrzaj) {
+        const std::string put = folder + "/" + ime;
+        std::ofstream(put, std::ios::binary) << sadrzaj;
+        return put;
+    }
+
+    // Opens the gallery from the live camera, as a capture does, and lets the first show
+    // and the save run.
+    void Otvori(Prelazi_Iz_Ekrana_U_Ekran prelaz = Prelazi_Iz_Ekrana_U_Ekran::iz_kamere_u_share) {
+        Podesavanja::trenutni_prelaz = prelaz;
+        galerija->SetActive(true);
+        Run(0.3);
+    }
+
+    int ShownWidth() const { return k->mat_slike->mainTexture ? k->mat_slike->mainTexture->width() : -1; }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine->Frame();
+    }
+    void Run(double seconds) { Frames(int(std::ceil(seconds * 60.0 - 1e-9))); }
+
+    eng::Vec2 Ekran(const eng::GameObject* o) const {
+        const eng::Vec3 w = o->worldPosition();
+        const eng::Vec3 p = cam->WorldToScreenPoint({w.x, w.y, 0});
+        return {p.x, p.y};
+    }
+    void Press(eng::Vec2 p) {
+        eng::Input::FeedPress(0, p);
+        engine->Frame();
+    }
+    void Release(eng::Vec2 p) {
+        eng::Input::FeedMove(0, p);
+        eng::Input::FeedRelease(0);
+        engine->Frame();
+    }
+    void Tap(const eng::GameObject* o) {
+        Press(Ekran(o));
+        Release(Ekran(o));
+    }
+    void Key(eng::Key key) {
+        eng::Input::FeedKey(key, true);
+        engine->Frame();
+        eng::Input::FeedKey(key, false);
+        engine->Frame();
+    }
+
+    int Clicks() const { return zvuci->zvuci_sve[0]->playCount(); }
+
+    std::vector<std::string> ShareLines() const {
+        std::vector<std::string> out;
+        std::ifstream in(dir / "share-requests.log");
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    size_t AlbumCount() const {
+        if (!std::filesystem::exists(album)) return 0;
+        size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(album)) n += e.is_regular_file();
+        return n;
+    }
+};
