@@ -324,6 +324,8 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     // The countdown digits over the view.
     eng::GameObject* tajmer =
         ui::Label(root, "Text_Za_Timer", "", {0, pogled.centreY(), kZTajmer}, 2.4f, {1, 1, 1, 0.92f}, 40);
+    // A soft dark disc keeps the digits readable over a bright picture.
+    ui::Sprite(tajmer, "podloga", {0, 0, 0.01f}, {2.5f, 2.5f}, {0, 0, 0, 0.32f}, ui::CircleTexture(256, kBelo), 39);
     DodajOdbrojavanje(tajmer);
     tajmer->AddComponent<SkriptaZaMenjanjeTekstaZaTajmer>()->kontrolaKamere = k;
     tajmer->SetActive(false);
