@@ -171,7 +171,7 @@ TEST_F(Pokretanje, SixSecondTimerCountsDownThenCapturesAndIgnoresButtons) {
     EXPECT_EQ(Linije("<color=white>Camera:</color> TeksturaKamera.Play()").size(), 1u);
     EXPECT_EQ(Linije("kontrolaPocetniEkran -> PALJENJE POCETNOG EKRANA").size(), 1u);
     EXPECT_EQ(Linije("OnEnableKontrolaGalerije").size(), 1u);
-    // The countdown was still running at 4.5 s of a 6 s timer.
+    // The picture came only after the screenshot taken 4.5 s into the 6 s countdown.
     const auto& log = Log();
     size_t snimakLinija = 0, saved = 0;
     for (size_t i = 0; i < log.size(); ++i) {
