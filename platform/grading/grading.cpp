@@ -413,10 +413,11 @@ void GradeImageWith(GradeKernel kernel, Image& img, IntRect rect, const Lut3D& l
     const std::shared_ptr<const Prepared> prepared = Cache().Get(lut);
     const GradeJob job{&img, rect, prepared.get(), PickRow(kernel)};
     const int rows = rect.height;
-    // Bands of at least 8 rows; a few more bands than threads evens out late starters.
+    // Bands of at least 8 rows, four per thread: claimed one by one, they even out a
+    // thread that starts late or is slowed down.
     int parts = 1;
     if (pool != nullptr && pool->size() > 1 && size_t(rect.width) * size_t(rows) >= 32768)
-        parts = std::clamp(rows / 8, 1, pool->size() * 2);
+        parts = std::clamp(rows / 8, 1, pool->size() * 4);
     if (parts == 1) {
         job.Rows(0, rows);
         return;
