@@ -339,7 +339,9 @@ TEST(KameraEkran, TimerSettingCyclesAndLabelFollows) {
         EXPECT_EQ(Podesavanja::timer, korak.sekunde);
         EXPECT_EQ(k.dugme_timer->GetChild(0)->activeSelf(), korak.on);
         EXPECT_EQ(k.dugme_timer->GetChild(1)->activeSelf(), !korak.on);
-        if (korak.tekst) EXPECT_EQ(natpis(), korak.tekst);
+        if (korak.tekst) {
+            EXPECT_EQ(natpis(), korak.tekst);
+        }
     }
 }
 
@@ -460,7 +462,9 @@ TEST(KontrolaInterfejsSlikanje, LayoutTableOverRatiosAndClasses) {
         SCOPED_TRACE("r = " + std::to_string(s.r));
         const R r = kontrolaInterfejsSlikanje::RasporedZaEkran(s.r, s.klasa);
         ASSERT_EQ(r.slikanje_y.has_value(), s.ocekivano.slikanje_y.has_value());
-        if (r.slikanje_y) EXPECT_FLOAT_EQ(*r.slikanje_y, *s.ocekivano.slikanje_y);
+        if (r.slikanje_y) {
+            EXPECT_FLOAT_EQ(*r.slikanje_y, *s.ocekivano.slikanje_y);
+        }
         Uporedi(r.switch_camera, s.ocekivano.switch_camera, "switch camera");
         Uporedi(r.tajmer, s.ocekivano.tajmer, "timer");
         Uporedi(r.more_apps, s.ocekivano.more_apps, "more apps");

@@ -104,10 +104,16 @@ TEST(ScreenApplicationShot, CaptureRectangleIsExactlyTheViewOnEveryScreen) {
         // a twice-size capture may miss the view's last row or column there).
         const int vrh = p.y + p.height + (uvecanje - 1);
         const int sredina = p.x + p.width / 2;
-        if (vrh < okvir.height) EXPECT_FALSE(crvena(sredina, vrh)) << "the view goes on above the picture";
-        if (p.x > 0) EXPECT_FALSE(crvena(p.x - 1, p.y + p.height / 2));
+        if (vrh < okvir.height) {
+            EXPECT_FALSE(crvena(sredina, vrh)) << "the view goes on above the picture";
+        }
+        if (p.x > 0) {
+            EXPECT_FALSE(crvena(p.x - 1, p.y + p.height / 2));
+        }
         const int desno = p.x + p.width + (uvecanje - 1);
-        if (desno < okvir.width) EXPECT_FALSE(crvena(desno, p.y + p.height / 2));
+        if (desno < okvir.width) {
+            EXPECT_FALSE(crvena(desno, p.y + p.height / 2));
+        }
     }
 }
 
