@@ -176,9 +176,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
+            // With --benchmark_repetitions the median stands for the case.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
             Row row;
-            row.name = r.benchmark_name();
+            row.name = r.run_name.str();
+            if (median) std::erase_if(rows, [&](const Row& old) { return old.name == row.name; });
             auto it = r.counters.find("Mpix/s");
             if (it != r.counters.end()) row.mpix = it->second.value;
             it = r.counters.find("s/Mpix");
