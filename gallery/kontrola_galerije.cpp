@@ -372,7 +372,10 @@ eng::Task kontrolaGalerije::CekajKrajAnimacije() {
 }
 
 void kontrolaGalerije::OnPause(bool paused) {
-    if (paused) return;
+    if (paused) {
+        eng::Log::Info("kontrolaGalerije: in the background");
+        return;
+    }
     // Back from a share sheet (or anything else): the newest picture is shown and
     // selected, so the next share sends what is on display.
     if (animacija_ukljucena) {
