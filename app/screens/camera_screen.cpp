@@ -14,6 +14,7 @@
 #include "app/scene_context.h"
 #include "app/screens/effect_strip.h"
 #include "app/ui_build.h"
+#include "gallery/postavi_zadnju_sliku_iz_galerije.h"
 #include "camera/kontrola_interfejs_slikanje.h"
 #include "camera/kontrola_kamere.h"
 #include "camera/kontrola_tekst_vreme_tajmera.h"
@@ -309,6 +310,22 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
         slicica->localScale = {0.7f, 0.7f, 1};
         slicica->AddComponent<eng::MeshRenderer>(eng::Resources::NewMaterial("slicica_galerije"))->sortingOrder = 21;
         slicica->SetActive(false);
+        // The shown look carries a thumbnail of the newest picture of the device's photo
+        // gallery over the icon. The component sits on an always-on holder, because it
+        // switches the thumbnail itself off when there is nothing to show.
+        if (eng::GameObject* lik = b->GetChild(0)) {
+            eng::GameObject* drzac = lik->CreateChild("zadnja_slika");
+            drzac->layer = kLayerUI;
+            drzac->localScale = {0.56f, 0.56f, 0.01f};  // the thumbnail is a unit quad
+            eng::GameObject* zadnja = drzac->CreateChild("slikaIzGalerije");
+            zadnja->layer = kLayerUI;
+            auto mat = eng::Resources::NewMaterial("zadnja_slika_galerije");
+            zadnja->AddComponent<eng::MeshRenderer>(mat)->sortingOrder = 22;
+            auto* sl = drzac->AddComponent<PostaviZadnjuSlikuIzGalerije>();
+            sl->slikaIzGalerije = zadnja;
+            sl->finalalnaSlikaMat = mat;
+            sl->camera_ekran = root;
+        }
         k->dugme_galerija_kamera = b;
         interfejs->dugme_galerija = b;
     }
