@@ -35,7 +35,7 @@ namespace eng {
 namespace {
 
 // How long an idle thread keeps polling before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(100);
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 // Polls `cond` for up to kSpin; true when it became true.
 template <typename Cond>
