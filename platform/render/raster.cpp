@@ -181,7 +181,184 @@ void TexturedSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, 
     if (n < count) TexturedStep<M, Bilinear, PlainTint, NoBlend, false>(dst, tx, ty, dtx, dty, base, stride, w, h, tint);
 }
 
+// The tint and source-over tail shared by the fast spans: px holds two filtered pixels
+// (or one in lanes 0..3 when Pair is false).
+template <bool PlainTint, bool NoBlend, bool Pair>
+inline void Finish(uint8_t* dst, u16x8 px, u16x8 tint) {
+    if constexpr (!PlainTint) px = VDiv255(px * tint);
+    if constexpr (!NoBlend) {
+        const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
+        const u16x8 d = Pair ? Load2(dst) : Load1(dst);
+        px = px + VDiv255(d * inv);
+        px = px > Splat(255) ? Splat(255) : px;
+    }
+    const u8x8 out = __builtin_convertvector(px, u8x8);
+    if constexpr (Pair) std::memcpy(dst, &out, 8);
+    else std::memcpy(dst, &out, 4);
+}
+
+// Horizontal taps of two pixels (lanes 0..3 left, 4..7 right tap each) weighted by
+// their fractions: the second half of the bilinear filter.
+inline u16x8 Horizontal(u16x8 a, u16x8 b, uint16_t fa, uint16_t fb) {
+    const u16x8 lo = __builtin_shuffle(a, b, u16x8{0, 1, 2, 3, 8, 9, 10, 11});
+    const u16x8 hi = __builtin_shuffle(a, b, u16x8{4, 5, 6, 7, 12, 13, 14, 15});
+    const u16x8 wx{fa, fa, fa, fa, fb, fb, fb, fb};
+    return (lo * (Splat(256) - wx) + hi * wx + Splat(128)) >> 8;
+}
+
+// Texel columns one upright row needs at most per pass of UprightSpan.
+constexpr int kRowTexels = 2048;
+
+// v[k] = texel column j0 + k of the row pair filtered vertically with weight fy, for
+// k in [0, count): exactly what BilinearColumns computes per tap.
+template <WrapMode M>
+void VerticalPass(uint8_t* v, const uint8_t* r0, const uint8_t* r1, int64_t j0, int count, int w, uint16_t fy) {
+    const u16x8 wt = Splat(uint16_t(256 - fy)), wb = Splat(fy);
+    int k = 0;
+    while (k < count) {
+        const int64_t j = j0 + k;
+        if (j >= 0 && j < w) {
+            // A run of texels inside the texture: no wrapping, two at a time.
+            const int run = int(std::min<int64_t>(count - k, w - j));
+            const uint8_t* t = r0 + size_t(j) * 4;
+            const uint8_t* b = r1 + size_t(j) * 4;
+            uint8_t* o = v + size_t(k) * 4;
+            if (fy == 0) {
+                std::memcpy(o, t, size_t(run) * 4);
+            } else {
+                int i = 0;
+                for (; i + 2 <= run; i += 2) {
+                    const u16x8 x = (Load2(t + i * 4) * wt + Load2(b + i * 4) * wb + Splat(128)) >> 8;
+                    const u8x8 out = __builtin_convertvector(x, u8x8);
+                    std::memcpy(o + i * 4, &out, 8);
+                }
+                if (i < run) Store1(o + i * 4, (Load1(t + i * 4) * wt + Load1(b + i * 4) * wb + Splat(128)) >> 8);
+            }
+            k += run;
+            continue;
+        }
+        const int x = Wrap<M>(j, w);
+        Store1(v + size_t(k) * 4, (Load1(r0 + size_t(x) * 4) * wt + Load1(r1 + size_t(x) * 4) * wb + Splat(128)) >> 8);
+        ++k;
+    }
+}
+
+// Bilinear span whose texel row does not change along it (dty = 0: upright, any scale).
+// The two texel rows are filtered vertically once per texel column, then each pixel
+// only filters horizontally. Texels of zero (transparent, premultiplied) leave the
+// destination as it is, so pixels whose taps are both zero are skipped.
+template <WrapMode M, bool PlainTint, bool NoBlend>
+void UprightSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, int64_t, const Image& tex,
+                 u16x8 tint) {
+    const int w = tex.width, h = tex.height;
+    const size_t stride = tex.stride();
+    const int64_t iy = ty >> 16;
+    const uint16_t fy = uint16_t((ty >> 8) & 255);
+    const uint8_t* r0 = tex.pixels.data() + size_t(Wrap<M>(iy, h)) * stride;
+    const uint8_t* r1 = tex.pixels.data() + size_t(Wrap<M>(iy + 1, h)) * stride;
+    alignas(16) uint8_t v[kRowTexels * 4];
+    const int64_t adx = dtx < 0 ? -dtx : dtx;
+    const int chunk = int(std::clamp<int64_t>((int64_t(kRowTexels - 4) << 16) / (adx + 1), 1, count));
+    for (int n0 = 0; n0 < count; n0 += chunk) {
+        const int len = std::min(chunk, count - n0);
+        const int64_t ta = tx + int64_t(n0) * dtx, tb = ta + int64_t(len - 1) * dtx;
+        const int64_t j0 = std::min(ta, tb) >> 16, j1 = (std::max(ta, tb) >> 16) + 1;
+        VerticalPass<M>(v, r0, r1, j0, int(j1 - j0 + 1), w, fy);
+        // Coordinates relative to column j0 keep their fraction bits.
+        int64_t t = ta - (j0 << 16);
+        uint8_t* d = dst + size_t(n0) * 4;
+        int n = 0;
+        for (; n + 2 <= len; n += 2, d += 8, t += 2 * dtx) {
+            const uint8_t* pa = v + size_t(t >> 16) * 4;
+            const uint8_t* pb = v + size_t((t + dtx) >> 16) * 4;
+            if constexpr (!NoBlend) {
+                uint64_t a8, b8;
+                std::memcpy(&a8, pa, 8);
+                std::memcpy(&b8, pb, 8);
+                if ((a8 | b8) == 0) continue;
+            }
+            const u16x8 px = Horizontal(Load2(pa), Load2(pb), uint16_t((t >> 8) & 255), uint16_t(((t + dtx) >> 8) & 255));
+            Finish<PlainTint, NoBlend, true>(d, px, tint);
+        }
+        if (n < len) {
+            const uint8_t* pa = v + size_t(t >> 16) * 4;
+            const uint16_t fa = uint16_t((t >> 8) & 255);
+            const u16x8 a = Load2(pa);
+            Finish<PlainTint, NoBlend, false>(d, Horizontal(a, a, fa, fa), tint);
+        }
+    }
+}
+
+// Bilinear span whose texel column does not change along it (dtx = 0: turned by ±90°,
+// any scale along the turned axis). Walks down or up one pair of texel columns.
+template <WrapMode M, bool PlainTint, bool NoBlend, bool ZeroFy>
+void ColumnSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_t dty, const Image& tex,
+                u16x8 tint) {
+    const int w = tex.width, h = tex.height;
+    const size_t stride = tex.stride();
+    const uint8_t* base = tex.pixels.data();
+    const int64_t ix = tx >> 16;
+    const uint16_t fx = uint16_t((tx >> 8) & 255);
+    const int x0 = Wrap<M>(ix, w), x1 = Wrap<M>(ix + 1, w);
+    const bool adjacent = x1 == x0 + 1;
+    auto taps = [&](const uint8_t* row) {
+        return adjacent ? Load2(row + size_t(x0) * 4) : Load2(row + size_t(x0) * 4, row + size_t(x1) * 4);
+    };
+    auto column = [&](int64_t t) {
+        const int64_t iy = t >> 16;
+        const uint8_t* r0 = base + size_t(Wrap<M>(iy, h)) * stride;
+        if constexpr (ZeroFy) {
+            return taps(r0);
+        } else {
+            const uint16_t fy = uint16_t((t >> 8) & 255);
+            const uint8_t* r1 = base + size_t(Wrap<M>(iy + 1, h)) * stride;
+            return u16x8((taps(r0) * Splat(uint16_t(256 - fy)) + taps(r1) * Splat(fy) + Splat(128)) >> 8);
+        }
+    };
+    int n = 0;
+    for (; n + 2 <= count; n += 2, dst += 8, ty += 2 * dty) {
+        const u16x8 a = column(ty), b = column(ty + dty);
+        if constexpr (!NoBlend) {
+            const u16x8 any = a | b;
+            uint64_t z[2];
+            std::memcpy(z, &any, 16);
+            if ((z[0] | z[1]) == 0) continue;
+        }
+        Finish<PlainTint, NoBlend, true>(dst, Horizontal(a, b, fx, fx), tint);
+    }
+    if (n < count) {
+        const u16x8 a = column(ty);
+        Finish<PlainTint, NoBlend, false>(dst, Horizontal(a, a, fx, fx), tint);
+    }
+}
+
+// An opaque, untinted texture turned by ±90° whose texel centres fall on pixel centres:
+// each pixel is one texel (bilinear filtering at a texel centre returns the texel).
+template <WrapMode M>
+void ColumnCopySpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_t dty, const Image& tex, u16x8) {
+    const int w = tex.width, h = tex.height;
+    const size_t stride = tex.stride();
+    const uint8_t* col = tex.pixels.data() + size_t(Wrap<M>(tx >> 16, w)) * 4;
+    for (int n = 0; n < count; ++n, dst += 4, ty += dty) std::memcpy(dst, col + size_t(Wrap<M>(ty >> 16, h)) * stride, 4);
+}
+
 using SpanFn = void (*)(uint8_t*, int, int64_t, int64_t, int64_t, int64_t, const Image&, u16x8);
+
+template <WrapMode M>
+SpanFn PickUpright(bool noBlend, bool plainTint) {
+    if (noBlend) return UprightSpan<M, true, true>;
+    return plainTint ? UprightSpan<M, true, false> : UprightSpan<M, false, false>;
+}
+
+template <WrapMode M>
+SpanFn PickColumn(bool noBlend, bool plainTint, bool zeroFy) {
+    if (zeroFy) {
+        if (noBlend) return ColumnSpan<M, true, true, true>;
+        return plainTint ? ColumnSpan<M, true, false, true> : ColumnSpan<M, false, false, true>;
+    }
+    if (noBlend) return ColumnSpan<M, true, true, false>;
+    return plainTint ? ColumnSpan<M, true, false, false> : ColumnSpan<M, false, false, false>;
+}
 
 template <WrapMode M>
 SpanFn PickSpan(bool opaque, bool bilinear, bool plainTint) {
@@ -238,6 +415,60 @@ bool TryCopy(Image& frame, const Clip& c, const Quad& q) {
     return true;
 }
 
+
+// Rows whose texel column is fixed read the texture down a column, so rows are drawn in
+// blocks and the block's columns in chunks: the texel rows a chunk touches stay in cache
+// while every row of the block reads its neighbouring column of them.
+void DrawColumnWalk(Image& frame, const Clip& c, const Quad& q, int64_t dty, bool noBlend, bool plainTint,
+                    u16x8 tint) {
+    constexpr int kBlockRows = 16, kChunk = 64;
+    struct RowStart { int i0, i1; int64_t tx, ty; SpanFn span; };
+    RowStart rows[kBlockRows];
+    const bool unitRows = dty % 65536 == 0;
+    for (int r0 = c.r0; r0 < c.r1; r0 += kBlockRows) {
+        const int nr = std::min(kBlockRows, c.r1 - r0);
+        int lo = c.x1, hi = c.x0;
+        for (int k = 0; k < nr; ++k) {
+            RowStart& rs = rows[k];
+            const double y = r0 + k + 0.5;
+            int i0, i1;
+            if (!RowSpan(q, y, i0, i1)) i0 = i1 = 0;
+            rs.i0 = std::max(i0, c.x0);
+            rs.i1 = std::min(i1, c.x1);
+            if (rs.i0 >= rs.i1) continue;
+            const double x = rs.i0 + 0.5;
+            rs.tx = std::llround(q.tx.At(x, y) * 65536.0);
+            rs.ty = std::llround(q.ty.At(x, y) * 65536.0);
+            // With whole-texel steps every pixel of the row has the fraction of its first.
+            const bool zeroFy = unitRows && ((rs.ty >> 8) & 255) == 0;
+            const bool copy = zeroFy && noBlend && ((rs.tx >> 8) & 255) == 0;
+            switch (q.wrap) {
+                case WrapMode::Clamp:
+                    rs.span = copy ? ColumnCopySpan<WrapMode::Clamp> : PickColumn<WrapMode::Clamp>(noBlend, plainTint, zeroFy);
+                    break;
+                case WrapMode::Repeat:
+                    rs.span = copy ? ColumnCopySpan<WrapMode::Repeat> : PickColumn<WrapMode::Repeat>(noBlend, plainTint, zeroFy);
+                    break;
+                case WrapMode::Mirror:
+                    rs.span = copy ? ColumnCopySpan<WrapMode::Mirror> : PickColumn<WrapMode::Mirror>(noBlend, plainTint, zeroFy);
+                    break;
+            }
+            lo = std::min(lo, rs.i0);
+            hi = std::max(hi, rs.i1);
+        }
+        for (int x0 = lo; x0 < hi; x0 += kChunk) {
+            const int x1 = std::min(hi, x0 + kChunk);
+            for (int k = 0; k < nr; ++k) {
+                const RowStart& rs = rows[k];
+                const int a = std::max(rs.i0, x0), b = std::min(rs.i1, x1);
+                if (a >= b) continue;
+                // The same start the general loop would reach after stepping a − i0 pixels.
+                rs.span(frame.at(a, r0 + k), b - a, rs.tx, rs.ty + int64_t(a - rs.i0) * dty, 0, dty, *q.texture, tint);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]) {
@@ -246,7 +477,10 @@ void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]) {
     for (int r = c.r0; r < c.r1; ++r) FillSpan(frame.at(c.x0, r), c.x1 - c.x0, rgba);
 }
 
-void DrawQuad(Image& frame, const Clip& clip, const Quad& q) {
+namespace {
+
+// fast = false: the general scanline path alone.
+void DrawQuadWith(Image& frame, const Clip& clip, const Quad& q, bool fast) {
     const Clip c = clip.Intersect(q.bounds).Intersect({0, frame.width, 0, frame.height});
     if (c.empty()) return;
     const bool solid = q.texture == nullptr || q.texture->empty();
@@ -256,7 +490,7 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q) {
 
     bool axisAligned = std::fabs(q.u.fy) < 1e-12 && std::fabs(q.v.fx) < 1e-12;
     axisAligned = axisAligned || (std::fabs(q.u.fx) < 1e-12 && std::fabs(q.v.fy) < 1e-12);
-    if (!solid && axisAligned && TryCopy(frame, c, q)) return;
+    if (fast && !solid && axisAligned && TryCopy(frame, c, q)) return;
 
     SpanFn span = nullptr;
     u16x8 tint{};
@@ -271,6 +505,24 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q) {
         }
     }
     const int64_t dtx = std::llround(q.tx.fx * 65536.0), dty = std::llround(q.ty.fx * 65536.0);
+    // Along a row the texel coordinates step by (dtx, dty). When one of them is zero the
+    // row stays on one texel row (upright) or one texel column (turned by 90°), and the
+    // specialised spans filter it with the same arithmetic as the general one.
+    const bool noBlend = !solid && q.opaqueTexture && plainTint;
+    bool columnWalk = false;
+    if (fast && !solid && q.bilinear && dty == 0 && dtx != 0) {
+        switch (q.wrap) {
+            case WrapMode::Clamp: span = PickUpright<WrapMode::Clamp>(noBlend, plainTint); break;
+            case WrapMode::Repeat: span = PickUpright<WrapMode::Repeat>(noBlend, plainTint); break;
+            case WrapMode::Mirror: span = PickUpright<WrapMode::Mirror>(noBlend, plainTint); break;
+        }
+    } else if (fast && !solid && q.bilinear && dtx == 0 && dty != 0) {
+        columnWalk = true;
+    }
+    if (columnWalk) {
+        DrawColumnWalk(frame, c, q, dty, noBlend, plainTint, tint);
+        return;
+    }
     for (int r = c.r0; r < c.r1; ++r) {
         const double y = r + 0.5;
         int i0, i1;
@@ -290,6 +542,12 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q) {
         span(dst, i1 - i0, tx, ty, dtx, dty, *q.texture, tint);
     }
 }
+
+}  // namespace
+
+void DrawQuad(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, true); }
+
+void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, false); }
 
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g) {
     const Clip box{g.x, g.x + g.width, g.row, g.row + g.height};

@@ -69,6 +69,10 @@ void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]);
 // Draws a quad clipped to `clip`.
 void DrawQuad(Image& frame, const Clip& clip, const Quad& q);
 
+// The same quad drawn by the general scanline path only, without the specialised spans
+// (exact copies, upright rows, turned columns): what the fast paths must reproduce.
+void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q);
+
 // Draws one glyph clipped to `clip`.
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g);
 

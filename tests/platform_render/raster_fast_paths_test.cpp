@@ -1,0 +1,157 @@
+// The rasteriser's specialised quad paths (exact copies, upright rows filtered once per
+// texel column, columns walked for quads turned by 90°, transparent texels skipped)
+// against the general scanline path on small framebuffers: the pixels must be identical
+// for every orientation, mirroring, scale, texel offset, wrap mode, tint and clip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/render/raster.h"
+
+namespace eng::raster {
+namespace {
+
+constexpr int kW = 37, kH = 29;
+
+// Texels: opaque, or premultiplied with a transparent (all-zero) hole and ragged edges.
+Image MakeTexture(int w, int h, bool opaque, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Image t(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = t.at(x, y);
+            int a = 255;
+            if (!opaque) {
+                const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+                a = dx * dx + dy * dy < 0.06 ? 0 : int(rng() % 256);
+                if (rng() % 7 == 0) a = 255;
+            }
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(a == 0 ? 0 : rng() % (a + 1));
+            p[3] = uint8_t(a);
+        }
+    return t;
+}
+
+Image Background(uint32_t seed) {
+    std::mt19937 rng(seed);
+    Image f(kW, kH);
+    for (auto& b : f.pixels) b = uint8_t(rng());
+    return f;
+}
+
+// A quad centred at (cx, cy) (column, top-first row) with edge vectors a and b in pixels,
+// showing texels su·u + ou, sv·v + ov of a tw × th texture.
+Quad MakeQuad(double cx, double cy, double ax, double ay, double bx, double by, int tw, int th, double su = 1,
+              double ou = 0, double sv = 1, double ov = 0) {
+    Quad q;
+    const double det = ax * by - bx * ay;
+    q.u = {by / det, -bx / det, 0};
+    q.u.f0 = 0.5 - (q.u.fx * cx + q.u.fy * cy);
+    q.v = {-ay / det, ax / det, 0};
+    q.v.f0 = 0.5 - (q.v.fx * cx + q.v.fy * cy);
+    const double hx = (std::fabs(ax) + std::fabs(bx)) / 2, hy = (std::fabs(ay) + std::fabs(by)) / 2;
+    q.bounds = Clip{int(std::ceil(cx - hx - 0.5)), int(std::ceil(cx + hx - 0.5)), int(std::ceil(cy - hy - 0.5)),
+                    int(std::ceil(cy + hy - 0.5))}
+                   .Intersect({0, kW, 0, kH});
+    q.tx = {tw * su * q.u.fx, tw * su * q.u.fy, tw * (su * q.u.f0 + ou) - 0.5};
+    q.ty = {-th * sv * q.v.fx, -th * sv * q.v.fy, th * (1 - sv * q.v.f0 - ov) - 0.5};
+    return q;
+}
+
+struct Shape {
+    const char* name;
+    double cx, cy, ax, ay, bx, by;  // for a 24 × 16 texture
+    double su = 1, ou = 0, sv = 1, ov = 0;
+};
+
+// Unit-scale quads put a texel on a pixel (centres coincide at whole or half offsets);
+// the others scale, stretch past the texture's edges (wrap) or turn by other angles.
+const Shape kShapes[] = {
+    {"upright 1:1 on centres", 18, 14, 24, 0, 0, -16},
+    {"upright 1:1 offset 0.6", 18.1, 14.6, 24, 0, 0, -16},
+    {"upright mirrored 1:1", 18, 14, -24, 0, 0, -16},
+    {"upside down 1:1 offset", 18.3, 14, -24, 0, 0, 16},
+    {"turned 90 on centres", 18.5, 14.5, 0, -24, -16, 0},
+    {"turned 90 offset 0.6", 18.5, 14.1, 0, -24, -16, 0},
+    {"turned -90 offset", 18.25, 14.6, 0, 24, 16, 0},
+    {"turned 90 mirrored", 18.5, 14.5, 0, 24, -16, 0},
+    {"turned 90 mirrored offset", 17.9, 14.4, 0, 24, -16, 0},
+    {"upright magnified", 18, 14, 41, 0, 0, -27.5},
+    {"upright minified", 18.4, 14.2, 13, 0, 0, -7},
+    {"upright stretched past edges", 18, 14, 30, 0, 0, -22, 1.6, -0.3, 1.4, -0.2},
+    {"turned 90 magnified", 18.2, 14.7, 0, -33, -23, 0},
+    {"turned 90 minified mirrored", 18.5, 14.5, 0, 11, -9, 0},
+    {"turned 90 past edges", 18.5, 14.5, 0, -24, -16, 0, 1.3, -0.15, 1.7, -0.35},
+    {"turned 30", 18, 14, 20.8, -12, -8, -13.9},
+    {"huge upright, clamped far", 18, 14, 300, 0, 0, -200, 1, 0, 1, 0},
+};
+
+TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
+    const WrapMode wraps[] = {WrapMode::Clamp, WrapMode::Repeat, WrapMode::Mirror};
+    const Image opaqueTex = MakeTexture(24, 16, true, 1), clearTex = MakeTexture(24, 16, false, 2);
+    const Clip clips[] = {{0, kW, 0, kH}, {3, 30, 5, 9}, {0, kW, 13, 14}};
+    const uint8_t tints[][4] = {{255, 255, 255, 255}, {120, 200, 40, 200}, {10, 20, 30, 40}};
+    int drawn = 0, cases = 0;
+    for (const Shape& s : kShapes)
+        for (WrapMode wrap : wraps)
+            for (bool opaque : {true, false})
+                for (const auto& tint : tints)
+                    for (const Clip& clip : clips) {
+                        Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
+                        q.texture = opaque ? &opaqueTex : &clearTex;
+                        q.opaqueTexture = opaque;
+                        q.wrap = wrap;
+                        for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
+                        const uint32_t seed = uint32_t(++cases);
+                        Image fast = Background(seed), ref = Background(seed);
+                        DrawQuad(fast, clip, q);
+                        DrawQuadReference(ref, clip, q);
+                        if (fast.pixels != ref.pixels) {
+                            for (int y = 0; y < kH; ++y)
+                                for (int x = 0; x < kW; ++x)
+                                    for (int c = 0; c < 4; ++c)
+                                        if (fast.at(x, y)[c] != ref.at(x, y)[c]) {
+                                            ADD_FAILURE() << s.name << " wrap " << int(wrap) << " opaque " << opaque
+                                                          << " tint " << int(tint[3]) << " clip row " << clip.r0
+                                                          << ": first difference at " << x << "," << y << " channel "
+                                                          << c << ": " << int(fast.at(x, y)[c]) << " vs "
+                                                          << int(ref.at(x, y)[c]);
+                                            goto next;
+                                        }
+                        }
+                    next:
+                        if (fast.pixels != Background(seed).pixels) ++drawn;
+                    }
+    // Nearly every case changes pixels; the comparison is not between two untouched frames.
+    EXPECT_GT(drawn, cases * 9 / 10);
+}
+
+// At unit scale and texel centres on pixel centres, a turned opaque picture is its
+// texels transposed: the copy path equals the filtered result and the texels themselves.
+TEST(RasterFastPaths, TurnedPictureOnTexelCentresIsItsTexelsTransposed) {
+    const Image tex = MakeTexture(24, 16, true, 3);
+    for (bool mirrored : {false, true}) {
+        // 16 columns × 24 rows from (2, 3): screen column i shows texel row i (15 − i
+        // when mirrored), screen row r texel column 23 − r.
+        Quad q = MakeQuad(8 + 2, 12 + 3, 0, -24, mirrored ? 16 : -16, 0, 24, 16);
+        q.texture = &tex;
+        q.opaqueTexture = true;
+        Image f = Background(9);
+        DrawQuad(f, {0, kW, 0, kH}, q);
+        for (int r = 0; r < 24; ++r)
+            for (int i = 0; i < 16; ++i) {
+                const int tyRow = mirrored ? 15 - i : i, txCol = 23 - r;
+                const uint8_t* want = tex.at(txCol, tyRow);
+                const uint8_t* got = f.at(2 + i, 3 + r);
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(got), 4),
+                          std::string(reinterpret_cast<const char*>(want), 4))
+                    << "mirrored " << mirrored << " at " << i << "," << r;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace eng::raster
