@@ -4,6 +4,7 @@
 // real camera screen from BuildCameraScreen.
 #pragma once
 
+#include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,25 +202,9 @@ private:
         hub = s.CreateObject("Komunikacija")->AddComponent<Komunikacija>();
         s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
 
-        eng::GameObject* z = s.CreateObject("Zvuci");
-        zvuci = z->AddComponent<Zvuci>();
-        for (int i = 0; i < 4; ++i)
-            zvuci->zvuci_sve.push_back(z->CreateChild("zvuk_" + std::to_string(i))->AddComponent<eng::AudioSource>());
+        zvuci = testsupport::AddSounds(s);
 
-        naslovi = s.CreateObject("AnimacijeNaslova");
-        naslovi->AddComponent<AnimacijeNaslova>();
-        for (const char* ime : {"NaslovCrop", "NaslovCamera", "NaslovPhoto", "NaslovGallery"}) {
-            eng::GameObject* n = naslovi->CreateChild(ime);
-            auto* a = n->AddComponent<eng::Animator>();
-            for (const char* klip : {"naslov_na_desno", "naslov_na_levo", "naslov_s_desna", "naslov_s_leva"}) {
-                eng::AnimationClip c;
-                c.name = klip;
-                c.length = 0.8f;
-                c.position = {{0, {0, 0, 0}}, {0.8f, {1, 0, 0}}};
-                a->AddClip(c);
-            }
-            n->SetActive(false);
-        }
+        naslovi = testsupport::AddTitles(s);
 
         eng::GameObject* bg = s.CreateObject("BackgroundCamera");
         bg->localPosition = {0, 0, -10};

@@ -5,6 +5,7 @@
 // and a recording device.
 #pragma once
 
+#include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,10 +94,7 @@ protected:
         eng::GameObject* hubObj = s.CreateObject("Komunikacija");
         hub = hubObj->AddComponent<Komunikacija>();
         s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
-        eng::GameObject* zv = s.CreateObject("Zvuci");
-        zvuci = zv->AddComponent<Zvuci>();
-        for (int i = 0; i < 4; ++i)
-            zvuci->zvuci_sve.push_back(zv->CreateChild("zvuk" + std::to_string(i))->AddComponent<eng::AudioSource>());
+        zvuci = testsupport::AddSounds(s);
 
         pocetni = s.CreateObject("PocetniEkran");
         start = pocetni->CreateChild("kontrolaPocetniEkran")->AddComponent<kontrolaPocetniEkran>();
@@ -148,25 +146,12 @@ protected:
         return Ekran(eng::Vec2{w.x, w.y});
     }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine->Frame();
-    }
+    void Frames(int n) { testsupport::RunFrames(*engine, n); }
     // Runs frames for `seconds` of game time (fixed 1/60 s steps).
-    void Run(double seconds) { Frames(int(std::ceil(seconds * 60.0))); }
-
-    void Press(eng::Vec2 p) {
-        eng::Input::FeedPress(0, p);
-        engine->Frame();
-    }
-    void Release(eng::Vec2 p) {
-        eng::Input::FeedMove(0, p);
-        eng::Input::FeedRelease(0);
-        engine->Frame();
-    }
-    void Tap(const eng::GameObject* o) {
-        Press(Ekran(o));
-        Release(Ekran(o));
-    }
+    void Run(double seconds) { testsupport::RunSeconds(*engine, seconds); }
+    void Press(eng::Vec2 p) { testsupport::Press(*engine, p); }
+    void Release(eng::Vec2 p) { testsupport::Release(*engine, p); }
+    void Tap(const eng::GameObject* o) { testsupport::Tap(*engine, cam, o); }
 
     void Resume() {
         engine->SetPaused(true);

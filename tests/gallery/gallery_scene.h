@@ -5,6 +5,7 @@
 // headless desktop device whose album lives in the temporary folder.
 #pragma once
 
+#include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,24 +117,8 @@ protected:
 
         s.CreateObject("Komunikacija")->AddComponent<Komunikacija>();
         s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
-        eng::GameObject* zv = s.CreateObject("Zvuci");
-        zvuci = zv->AddComponent<Zvuci>();
-        for (int i = 0; i < 4; ++i)
-            zvuci->zvuci_sve.push_back(zv->CreateChild("zvuk" + std::to_string(i))->AddComponent<eng::AudioSource>());
-        eng::GameObject* naslovi = s.CreateObject("AnimacijeNaslova");
-        naslovi->AddComponent<AnimacijeNaslova>();
-        for (const char* ime : {"NaslovCrop", "NaslovCamera", "NaslovPhoto", "NaslovGallery"}) {
-            eng::GameObject* n = naslovi->CreateChild(ime);
-            auto* a = n->AddComponent<eng::Animator>();
-            for (const char* klip : {"naslov_na_desno", "naslov_na_levo", "naslov_s_desna", "naslov_s_leva"}) {
-                eng::AnimationClip c;
-                c.name = klip;
-                c.length = 0.8f;
-                c.position = {{0, {0, 0, 0}}, {0.8f, {1, 0, 0}}};
-                a->AddClip(c);
-            }
-            n->SetActive(false);
-        }
+        zvuci = testsupport::AddSounds(s);
+        testsupport::AddTitles(s);
 
         pocetni = s.CreateObject("PocetniEkran");
         pocetni->SetActive(false);
@@ -174,29 +159,12 @@ protected:
 
     int ShownWidth() const { return k->mat_slike->mainTexture ? k->mat_slike->mainTexture->width() : -1; }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine->Frame();
-    }
-    void Run(double seconds) { Frames(int(std::ceil(seconds * 60.0 - 1e-9))); }
-
-    eng::Vec2 Ekran(const eng::GameObject* o) const {
-        const eng::Vec3 w = o->worldPosition();
-        const eng::Vec3 p = cam->WorldToScreenPoint({w.x, w.y, 0});
-        return {p.x, p.y};
-    }
-    void Press(eng::Vec2 p) {
-        eng::Input::FeedPress(0, p);
-        engine->Frame();
-    }
-    void Release(eng::Vec2 p) {
-        eng::Input::FeedMove(0, p);
-        eng::Input::FeedRelease(0);
-        engine->Frame();
-    }
-    void Tap(const eng::GameObject* o) {
-        Press(Ekran(o));
-        Release(Ekran(o));
-    }
+    void Frames(int n) { testsupport::RunFrames(*engine, n); }
+    void Run(double seconds) { testsupport::RunSeconds(*engine, seconds); }
+    eng::Vec2 Ekran(const eng::GameObject* o) const { return testsupport::OnScreen(cam, o); }
+    void Press(eng::Vec2 p) { testsupport::Press(*engine, p); }
+    void Release(eng::Vec2 p) { testsupport::Release(*engine, p); }
+    void Tap(const eng::GameObject* o) { testsupport::Tap(*engine, cam, o); }
     void Key(eng::Key key) {
         eng::Input::FeedKey(key, true);
         engine->Frame();

@@ -1,6 +1,7 @@
 // The share menu: layout choice by button count, the one-time set-up and the tall-screen
 // placement, row set-up (colours and icons from the share slots), pressed and normal
 // colours, the button task's one-second wait and package, and the more-apps rows.
+#include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,10 +118,7 @@ protected:
         cam->isMain = true;
         s.CreateObject("Komunikacija")->AddComponent<Komunikacija>();
         s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
-        eng::GameObject* zv = s.CreateObject("Zvuci");
-        zvuci = zv->AddComponent<Zvuci>();
-        for (int i = 0; i < 4; ++i)
-            zvuci->zvuci_sve.push_back(zv->CreateChild("zvuk" + std::to_string(i))->AddComponent<eng::AudioSource>());
+        zvuci = testsupport::AddSounds(s);
         galerija = s.CreateObject("kontrola_share_menija")->AddComponent<SnimacDeljenja>();
 
         koren = s.CreateObject("ShareMeni");
@@ -176,28 +174,12 @@ protected:
         return out;
     }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine->Frame();
-    }
-    void Run(double s) { Frames(int(std::ceil(s * 60.0 - 1e-9))); }
-    eng::Vec2 Ekran(const eng::GameObject* o) const {
-        const eng::Vec3 w = o->worldPosition();
-        const eng::Vec3 p = cam->WorldToScreenPoint({w.x, w.y, 0});
-        return {p.x, p.y};
-    }
-    void Press(eng::Vec2 p) {
-        eng::Input::FeedPress(0, p);
-        engine->Frame();
-    }
-    void Release(eng::Vec2 p) {
-        eng::Input::FeedMove(0, p);
-        eng::Input::FeedRelease(0);
-        engine->Frame();
-    }
-    void Tap(const eng::GameObject* o) {
-        Press(Ekran(o));
-        Release(Ekran(o));
-    }
+    void Frames(int n) { testsupport::RunFrames(*engine, n); }
+    void Run(double s) { testsupport::RunSeconds(*engine, s); }
+    eng::Vec2 Ekran(const eng::GameObject* o) const { return testsupport::OnScreen(cam, o); }
+    void Press(eng::Vec2 p) { testsupport::Press(*engine, p); }
+    void Release(eng::Vec2 p) { testsupport::Release(*engine, p); }
+    void Tap(const eng::GameObject* o) { testsupport::Tap(*engine, cam, o); }
     int Clicks() const { return zvuci->zvuci_sve[0]->playCount(); }
 };
 
