@@ -13,7 +13,6 @@
 // divided by libpng's (below 1: faster than libpng).
 #include <benchmark/benchmark.h>
 
-#include <png.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform_imaging/reference_codecs.h"
 #include "app/scene_context.h"
 #include "core/podesavanja.h"
 #include "gallery/kontrola_galerije.h"
@@ -148,46 +148,10 @@ void BM_GalleryEntry(benchmark::State& state) {
 
 // ---- libpng, for the page-turn reference -------------------------------------------
 
-void PngTiho(png_structp, png_const_charp) {}
-
-struct Citac {
-    const uint8_t* data;
-    size_t size, pos;
-};
-
-void CitajMem(png_structp png, png_bytep out, png_size_t len) {
-    auto* r = static_cast<Citac*>(png_get_io_ptr(png));
-    if (r->pos + len > r->size) png_error(png, "end of data");
-    std::copy(r->data + r->pos, r->data + r->pos + len, out);
-    r->pos += len;
-}
-
-// Reads the file and decodes it to RGBA8 with libpng.
+// Reads the file and decodes it to RGBA8 with libpng (the codec tests' reference).
 bool LibpngProcitaj(const std::string& put, eng::Image& out) {
     auto bajtovi = eng::Files::ReadAll(put);
-    if (!bajtovi) return false;
-    Citac c{bajtovi->data(), bajtovi->size(), 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngTiho, PngTiho);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> redovi;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &c, CitajMem);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    out.Resize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    redovi.resize(size_t(out.height));
-    for (int y = 0; y < out.height; ++y) redovi[size_t(y)] = out.row(y);
-    png_read_image(png, redovi.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return bajtovi && imaging_test::LibpngDecodeRgba(*bajtovi, out);
 }
 
 // A camera-like 1080x1077 picture: smooth gradients, two soft discs and a little noise.

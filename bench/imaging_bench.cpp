@@ -13,7 +13,6 @@
 // (our file / libpng's file). A summary line with the ratios is printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform_imaging/reference_codecs.h"
 #include "platform/base/image.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
@@ -84,70 +84,10 @@ Image PhotoFrame(int w, int h) {
     return img;
 }
 
-// ---- libpng, default settings ------------------------------------------------------
+// ---- libpng, default settings: the reference (shared with the codec tests) ----------
 
-void PngQuiet(png_structp, png_const_charp) {}
-
-struct MemReader {
-    const uint8_t* data;
-    size_t size, pos;
-};
-void ReadMem(png_structp png, png_bytep out, png_size_t len) {
-    auto* r = static_cast<MemReader*>(png_get_io_ptr(png));
-    if (r->pos + len > r->size) png_error(png, "end of data");
-    std::memcpy(out, r->data + r->pos, len);
-    r->pos += len;
-}
-void WriteMem(png_structp png, png_bytep data, png_size_t len) {
-    auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    v->insert(v->end(), data, data + len);
-}
-void FlushNothing(png_structp) {}
-
-bool LibpngDecode(const std::vector<uint8_t>& bytes, Image& out) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
-    png_infop info = png_create_info_struct(png);
-    MemReader reader{bytes.data(), bytes.size(), 0};
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &reader, ReadMem);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    out.Resize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    rows.resize(size_t(out.height));
-    for (int y = 0; y < out.height; ++y) rows[size_t(y)] = out.row(y);
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-bool LibpngEncode(const Image& img, std::vector<uint8_t>& out) {
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows(static_cast<size_t>(img.height));
-    for (int y = 0; y < img.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(img.row(y));
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, WriteMem, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
+using imaging_test::LibpngDecodeRgba;
+using imaging_test::LibpngEncodeDefault;
 
 // ---- fixtures shared by the benchmarks ----------------------------------------------
 
@@ -209,9 +149,9 @@ void BM_CaptureCostlyPart_Libpng(benchmark::State& state) {
     for (auto _ : state) {
         auto bytes = eng::Files::ReadAll(w.tempFile);
         Image screen;
-        if (!bytes || !LibpngDecode(*bytes, screen)) return state.SkipWithError("libpng decode failed");
+        if (!bytes || !LibpngDecodeRgba(*bytes, screen)) return state.SkipWithError("libpng decode failed");
         const Image square = screen.BlockFromBottomLeft(0, kSquareBottom, kScreenW, kSquare);
-        if (!LibpngEncode(square, png)) return state.SkipWithError("libpng encode failed");
+        if (!LibpngEncodeDefault(square, png)) return state.SkipWithError("libpng encode failed");
         if (!eng::Files::WriteAll(final, png).ok()) return state.SkipWithError("write failed");
     }
     Record(state, "capture/libpng", t0, double(png.size()));
@@ -245,7 +185,7 @@ void BM_EncodeSquare_Libpng(benchmark::State& state) {
     std::vector<uint8_t> png;
     const auto t0 = Clock::now();
     for (auto _ : state) {
-        if (!LibpngEncode(square, png)) return state.SkipWithError("libpng encode failed");
+        if (!LibpngEncodeDefault(square, png)) return state.SkipWithError("libpng encode failed");
         benchmark::DoNotOptimize(png.data());
     }
     Record(state, "encode/libpng", t0, double(png.size()));
@@ -292,7 +232,7 @@ void BM_PageTurnDecode_Libpng(benchmark::State& state) {
     Image img;
     const auto t0 = Clock::now();
     for (auto _ : state) {
-        if (!LibpngDecode(png, img)) return state.SkipWithError("libpng decode failed");
+        if (!LibpngDecodeRgba(png, img)) return state.SkipWithError("libpng decode failed");
         benchmark::DoNotOptimize(img.pixels.data());
     }
     Record(state, "decode/libpng", t0, double(png.size()));

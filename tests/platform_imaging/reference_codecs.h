@@ -103,6 +103,28 @@ inline bool LibpngDecodeRgba(std::span<const uint8_t> bytes, eng::Image& out) {
     return true;
 }
 
+// libpng's encoding of an RGBA8 picture at its default settings (compression level and
+// row filters): the reference the fast encoder is measured against.
+inline bool LibpngEncodeDefault(const eng::Image& img, std::vector<uint8_t>& out) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<size_t>(img.height));
+    for (int y = 0; y < img.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(img.row(y));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, PngWriteToMemory, PngFlushNothing);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 struct PngSource {
     int colourType;  // PNG_COLOR_TYPE_*
     int depth;
