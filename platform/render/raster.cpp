@@ -549,6 +549,22 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(fram
 
 void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, false); }
 
+bool CoversBounds(const Quad& q) {
+    const Clip& b = q.bounds;
+    if (b.empty() || q.tint[3] != 255) return false;
+    if (q.texture) {
+        if (q.texture->empty() || !q.opaqueTexture) return false;
+        if (q.texture->pixels.size() < size_t(q.texture->width) * size_t(q.texture->height) * 4) return false;
+    }
+    const bool upright = (q.u.fy == 0 && q.v.fx == 0) || (q.u.fx == 0 && q.v.fy == 0);
+    if (!upright) return false;
+    // Axis-aligned: every row between two covered rows has the same span.
+    int i0, i1;
+    if (!RowSpan(q, b.r0 + 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return false;
+    if (!RowSpan(q, b.r1 - 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return false;
+    return true;
+}
+
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g) {
     const Clip box{g.x, g.x + g.width, g.row, g.row + g.height};
     const Clip c = clip.Intersect(box).Intersect({0, frame.width, 0, frame.height});
@@ -581,9 +597,14 @@ void Premultiply(const Image& src, Image& dst) {
     for (; i + 4 <= n; i += 4) Store1(dst.pixels.data() + i, PremultiplyLanes(Load1(src.pixels.data() + i)));
 }
 
-bool IsOpaque(const Image& img) {
-    const size_t n = std::min(img.pixels.size(), size_t(img.width) * size_t(img.height) * 4);
-    const uint8_t* p = img.pixels.data();
+bool IsOpaque(const Image& img) { return IsOpaque(img, 0, img.height); }
+
+bool IsOpaque(const Image& img, int row0, int row1) {
+    row0 = std::clamp(row0, 0, std::max(0, img.height));
+    row1 = std::clamp(row1, row0, std::max(0, img.height));
+    const size_t first = size_t(row0) * img.stride();
+    const size_t n = std::min(img.pixels.size(), size_t(row1) * img.stride()) - std::min(img.pixels.size(), first);
+    const uint8_t* p = img.pixels.data() + std::min(img.pixels.size(), first);
     size_t i = 0;
     constexpr uint64_t kAlpha = 0xff000000ff000000ull;
     for (; i + 32 <= n; i += 32) {

@@ -30,6 +30,23 @@ struct Clip {
         Clip c{x0 > o.x0 ? x0 : o.x0, x1 < o.x1 ? x1 : o.x1, r0 > o.r0 ? r0 : o.r0, r1 < o.r1 ? r1 : o.r1};
         return c;
     }
+    long long Area() const { return empty() ? 0 : (long long)(x1 - x0) * (r1 - r0); }
+    // This rectangle without `o` when what is left is a rectangle (o spans it fully in one
+    // direction), else this rectangle unchanged.
+    Clip Without(const Clip& o) const {
+        const Clip i = Intersect(o);
+        if (i.empty()) return *this;
+        if (i == *this) return {};
+        Clip c = *this;
+        if (i.x0 == x0 && i.x1 == x1) {
+            if (i.r0 == r0) c.r0 = i.r1;
+            else if (i.r1 == r1) c.r1 = i.r0;
+        } else if (i.r0 == r0 && i.r1 == r1) {
+            if (i.x0 == x0) c.x0 = i.x1;
+            else if (i.x1 == x1) c.x1 = i.x0;
+        }
+        return c;
+    }
 };
 
 // An affine function f(x, y) = fx·x + fy·y + f0 of the framebuffer position, where x is
@@ -73,11 +90,16 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q);
 // (exact copies, upright rows, turned columns): what the fast paths must reproduce.
 void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q);
 
+// True when drawing the quad sets every pixel of its bounds whatever was there before:
+// opaque, axis-aligned, its row spans cover the bounds, and drawable.
+bool CoversBounds(const Quad& q);
+
 // Draws one glyph clipped to `clip`.
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g);
 
-// True when every pixel of the image has alpha 255.
+// True when every pixel of the image has alpha 255 (of rows [row0, row1) only).
 bool IsOpaque(const Image& img);
+bool IsOpaque(const Image& img, int row0, int row1);
 
 // dst = src with each colour multiplied by its alpha (dst is resized; its buffer reused).
 void Premultiply(const Image& src, Image& dst);

@@ -1,8 +1,14 @@
-// The scene renderer: walks the scene once per frame, then for each camera in depth
-// order prepares its draw list on the calling thread (quad mappings, text layout and
-// glyph bitmaps), sorts it, and draws it in horizontal bands on the worker pool; each
-// band clears its part of the viewport and draws every item clipped to itself, in
-// order. The camera's post effects then run over its viewport.
+// The scene renderer: walks the scene once per frame, prepares every camera's draw list
+// on the calling thread (quad mappings, text layout and glyph bitmaps) and sorts it,
+// then, camera by camera in depth order, draws it in horizontal bands on the worker
+// pool; each band clears its part of the viewport and draws every item clipped to
+// itself, in order. The camera's post effects then run over its viewport.
+//
+// Overdraw: what is sure to be painted over in full is not drawn. A camera starts at its
+// last opaque quad covering the whole viewport; a large item leaves out the part a later
+// opaque rectangle of the same camera covers (when the rest stays a rectangle); and a
+// camera leaves out the viewport of a later camera that covers its own, unless a post
+// effect runs in between.
 //
 // Viewport pixels: the normalised viewport (x, y, w, h) of a W × H frame covers columns
 // floor(x·W) .. floor((x + w)·W) − 1 and rows (from the bottom) floor(y·H) ..
@@ -21,6 +27,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -66,6 +73,8 @@ struct DrawItem {
     bool text = false;
     raster::Quad quad;          // quads; for text only quad.bounds is used
     int glyphBegin = 0, glyphEnd = 0;
+    bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
+    raster::Clip visible;       // its bounds without what later covering items paint over
 };
 
 struct TextureFacts {
@@ -81,6 +90,11 @@ struct TextureFacts {
 struct SceneRenderer::Impl {
     explicit Impl(int threads) : pool(threads) {
         bandFn = [this](int part, int parts) { DrawBand(part, parts); };
+        scanFn = [this](int part, int parts) {
+            const int h = scanImage->height;
+            if (!raster::IsOpaque(*scanImage, int(int64_t(h) * part / parts), int(int64_t(h) * (part + 1) / parts)))
+                scanFoundAlpha.store(true, std::memory_order_relaxed);
+        };
     }
 
     ThreadPool pool;
@@ -98,14 +112,33 @@ struct SceneRenderer::Impl {
     std::unordered_map<const Texture*, TextureFacts> textures;
     FontPtr normalFont;
 
+    // One camera's drawing, prepared before any camera draws.
+    struct Pass {
+        Camera* camera = nullptr;
+        raster::Clip viewport;
+        IntRect rect;                 // the viewport for post effects (rows from the bottom)
+        size_t firstItem = 0, endItem = 0;
+        bool clearViewport = false;
+        bool viewportFilled = false;  // the clear or a covering quad paints the whole viewport
+        bool covered = false;         // a covering quad paints the whole viewport
+        bool postEffects = false;
+        uint8_t clearColor[4] = {0, 0, 0, 255};
+        raster::Clip hidden;          // painted over in full by a later pass
+    };
+    std::vector<Pass> passes;
+
+    raster::Clip viewport;  // of the camera being prepared
+
     // The pass being drawn by the bands.
     Image* frame = nullptr;
-    raster::Clip viewport;
-    bool clearViewport = false, clearFrame = false;
-    size_t firstItem = 0;
-    bool viewportFilled = false;  // the clear or a covering quad paints the whole viewport
-    uint8_t clearColor[4] = {0, 0, 0, 255};
+    const Pass* pass = nullptr;
+    bool clearFrame = false;
     std::function<void(int, int)> bandFn;
+
+    // Opacity scans of large textures run on the pool.
+    const Image* scanImage = nullptr;
+    std::atomic<bool> scanFoundAlpha{false};
+    std::function<void(int, int)> scanFn;
 
     void Collect(const GameObject* parent, int& tree) {
         for (const auto& child : parent->children()) {
@@ -131,12 +164,22 @@ struct SceneRenderer::Impl {
             f.version = t->version();
             f.width = t->width();
             f.height = t->height();
-            f.opaque = raster::IsOpaque(t->image);
+            f.opaque = IsOpaque(t->image);
             if (f.opaque) f.premultiplied = Image();
             else raster::Premultiply(t->image, f.premultiplied);
         }
         opaque = f.opaque;
         return f.opaque ? &t->image : &f.premultiplied;
+    }
+
+    // A camera picture changes every frame: its opacity is scanned by all threads.
+    bool IsOpaque(const Image& img) {
+        if (pool.size() <= 1 || int64_t(img.width) * img.height < (1 << 18)) return raster::IsOpaque(img);
+        scanImage = &img;
+        scanFoundAlpha.store(false, std::memory_order_relaxed);
+        pool.ParallelFor(std::min(pool.size() * 2, std::max(1, img.height / 16)), scanFn);
+        scanImage = nullptr;
+        return !scanFoundAlpha.load(std::memory_order_relaxed);
     }
 
     void PruneTextures() {
@@ -279,11 +322,26 @@ struct SceneRenderer::Impl {
         Image& f = *frame;
         const raster::Clip band{0, f.width, int(int64_t(f.height) * part / parts),
                                 int(int64_t(f.height) * (part + 1) / parts)};
-        const raster::Clip clip = viewport.Intersect(band);
+        // What a later pass paints over in full is left out: up to four rectangles remain.
+        const raster::Clip h = pass->hidden.Intersect(band);
+        if (h.empty()) {
+            DrawRect(f, band);
+            return;
+        }
+        DrawRect(f, {band.x0, band.x1, band.r0, h.r0});
+        DrawRect(f, {band.x0, band.x1, h.r1, band.r1});
+        DrawRect(f, {band.x0, h.x0, h.r0, h.r1});
+        DrawRect(f, {h.x1, band.x1, h.r0, h.r1});
+    }
+
+    void DrawRect(Image& f, const raster::Clip& band) {
+        if (band.empty()) return;
+        const Pass& p = *pass;
+        const raster::Clip clip = p.viewport.Intersect(band);
         if (clearFrame) {
             // The first camera's viewport is drawn over in full; only the rest is cleared.
             static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
-            if (clip.empty() || !viewportFilled) {
+            if (clip.empty() || !p.viewportFilled) {
                 raster::Fill(f, band, kBlack);
             } else {
                 raster::Fill(f, {band.x0, band.x1, band.r0, clip.r0}, kBlack);
@@ -293,39 +351,46 @@ struct SceneRenderer::Impl {
             }
         }
         if (clip.empty()) return;
-        if (clearViewport) raster::Fill(f, clip, clearColor);
-        for (size_t i = firstItem; i < items.size(); ++i) {
+        if (p.clearViewport) raster::Fill(f, clip, p.clearColor);
+        for (size_t i = p.firstItem; i < p.endItem; ++i) {
             const DrawItem& item = items[i];
-            if (item.quad.bounds.Intersect(clip).empty()) continue;
+            const raster::Clip c = item.visible.Intersect(clip);
+            if (c.empty()) continue;
             if (item.text) {
-                for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, clip, glyphs[size_t(g)]);
+                for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, c, glyphs[size_t(g)]);
             } else {
-                raster::DrawQuad(f, clip, item.quad);
+                raster::DrawQuad(f, c, item.quad);
             }
         }
     }
 
-    void RunBands(Image& f) {
+    void RunBands(Image& f, const Pass& p) {
         frame = &f;
+        pass = &p;
         const int parts = pool.size() <= 1 ? 1 : std::max(1, std::min(f.height / 8, pool.size() * 4));
         pool.ParallelFor(parts, bandFn);
         clearFrame = false;
+        pass = nullptr;
     }
 
-    void DrawCamera(Camera& cam, Image& f) {
+    // Builds and sorts the camera's draw list; false when its viewport is empty.
+    bool PrepareCamera(Camera& cam, const Image& f, Pass& pass) {
         const double W = f.width, H = f.height;
         const Rect vp = cam.viewport;
         const double px = vp.x * W, py = vp.y * H, pw = vp.width * W, ph = vp.height * H;
         const int x0 = int(std::clamp(std::floor(px), 0.0, W)), x1 = int(std::clamp(std::floor(px + pw), 0.0, W));
         const int y0 = int(std::clamp(std::floor(py), 0.0, H)), y1 = int(std::clamp(std::floor(py + ph), 0.0, H));
-        if (x0 >= x1 || y0 >= y1 || !(cam.orthographicSize > 0)) return;
-        viewport = {x0, x1, f.height - y1, f.height - y0};
+        if (x0 >= x1 || y0 >= y1 || !(cam.orthographicSize > 0)) return false;
+        pass.camera = &cam;
+        pass.viewport = {x0, x1, f.height - y1, f.height - y0};
+        pass.rect = {x0, f.height - y1, x1 - x0, y1 - y0};
+        viewport = pass.viewport;
 
         const Vec3 cp = cam.gameObject()->worldPosition();
         const View view{px + pw / 2, py + ph / 2, ph / (2.0 * cam.orthographicSize), cp.x, cp.y, H};
 
-        items.clear();
-        glyphs.clear();
+        const size_t begin = items.size();
+        const size_t glyphsBefore = glyphs.size();
         for (const RenderableEntry& e : renderables) {
             Renderable& r = *e.renderable;
             if (!r.visible || !((cam.cullingMask >> (e.object->layer & 31)) & 1u)) continue;
@@ -334,43 +399,75 @@ struct SceneRenderer::Impl {
             if (auto* label = dynamic_cast<TextLabel*>(&r)) AddText(view, e, m, *label);
             else AddQuad(view, e, m);
         }
-        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        std::sort(items.begin() + std::ptrdiff_t(begin), items.end(), [](const DrawItem& a, const DrawItem& b) {
             if (a.layerOrder != b.layerOrder) return a.layerOrder < b.layerOrder;
             if (a.order != b.order) return a.order < b.order;
             if (a.z != b.z) return a.z > b.z;
             return a.tree < b.tree;
         });
+        pass.endItem = items.size();
+        for (size_t i = begin; i < pass.endItem; ++i) {
+            DrawItem& it = items[i];
+            it.covers = !it.text && raster::CoversBounds(it.quad);
+            it.visible = it.quad.bounds;
+        }
 
-        // Drawing starts at the last opaque, upright quad that covers the whole viewport:
-        // nothing below it (the clear included) can show.
-        firstItem = 0;
-        bool covered = false;
-        for (size_t i = items.size(); i-- > 0;) {
-            const DrawItem& it = items[i];
-            const raster::Quad& q = it.quad;
-            const bool upright = (q.u.fy == 0 && q.v.fx == 0) || (q.u.fx == 0 && q.v.fy == 0);
-            const bool opaque = q.tint[3] == 255 && (!q.texture || q.opaqueTexture);
-            if (!it.text && upright && opaque && q.bounds == viewport) {
-                firstItem = i;
-                covered = true;
+        // Drawing starts at the last covering quad that fills the whole viewport: nothing
+        // below it (the clear included) can show.
+        pass.firstItem = begin;
+        pass.covered = false;
+        for (size_t i = pass.endItem; i-- > begin;) {
+            if (items[i].covers && items[i].quad.bounds == pass.viewport) {
+                pass.firstItem = i;
+                pass.covered = true;
                 break;
             }
         }
-        clearViewport = cam.clear == ClearMode::SolidColor && !covered;
-        viewportFilled = covered || clearViewport;
-        clearColor[0] = To8(cam.background.r);
-        clearColor[1] = To8(cam.background.g);
-        clearColor[2] = To8(cam.background.b);
-        clearColor[3] = To8(cam.background.a);
-        RunBands(f);
-        stats.drawCalls += int(items.size());
-        stats.textGlyphs += int(glyphs.size());
-
-        const IntRect rect{x0, f.height - y1, x1 - x0, y1 - y0};
+        // Large items leave out what later covering items paint over (when what is left
+        // stays a rectangle): full-screen backgrounds under opaque bars.
+        for (size_t i = pass.firstItem; i < pass.endItem; ++i) {
+            DrawItem& it = items[i];
+            if (it.text || it.visible.Area() < (1 << 14)) continue;
+            for (size_t j = i + 1; j < pass.endItem && !it.visible.empty(); ++j)
+                if (items[j].covers) it.visible = it.visible.Without(items[j].quad.bounds);
+        }
+        pass.clearViewport = cam.clear == ClearMode::SolidColor && !pass.covered;
+        pass.viewportFilled = pass.covered || pass.clearViewport;
+        pass.clearColor[0] = To8(cam.background.r);
+        pass.clearColor[1] = To8(cam.background.g);
+        pass.clearColor[2] = To8(cam.background.b);
+        pass.clearColor[3] = To8(cam.background.a);
+        pass.postEffects = false;
         for (const auto& c : cam.gameObject()->components()) {
             if (!c->enabled()) continue;
+            if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive()) pass.postEffects = true;
+        }
+        stats.drawCalls += int(pass.endItem - begin);
+        stats.textGlyphs += int(glyphs.size() - glyphsBefore);
+        return true;
+    }
+
+    // A pass need not draw what a later pass paints over in full, as long as no post
+    // effect in between (its own included) reads those pixels.
+    void FindHiddenAreas() {
+        for (size_t p = 0; p < passes.size(); ++p) {
+            passes[p].hidden = {};
+            for (size_t q = p + 1; q < passes.size(); ++q) {
+                if (passes[q - 1].postEffects) break;
+                if (!passes[q].covered) continue;
+                const raster::Clip h = passes[q].viewport;
+                if (h.Area() > passes[p].hidden.Area()) passes[p].hidden = h;
+            }
+        }
+    }
+
+    void DrawPass(const Pass& p, Image& f) {
+        RunBands(f, p);
+        if (!p.postEffects) return;
+        for (const auto& c : p.camera->gameObject()->components()) {
+            if (!c->enabled()) continue;
             if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive())
-                pe->ApplyPostEffect(f, rect, pool);
+                pe->ApplyPostEffect(f, p.rect, pool);
         }
     }
 
@@ -393,13 +490,20 @@ struct SceneRenderer::Impl {
             return a.tree < b.tree;
         });
 
+        items.clear();
+        glyphs.clear();
+        passes.clear();
+        for (const CameraEntry& c : cameras) {
+            passes.emplace_back();
+            if (!PrepareCamera(*c.camera, f, passes.back())) passes.pop_back();
+        }
+        FindHiddenAreas();
+
         clearFrame = true;
-        for (const CameraEntry& c : cameras) DrawCamera(*c.camera, f);
+        for (const Pass& p : passes) DrawPass(p, f);
         if (clearFrame) {  // no camera drew anything
-            viewport = {};
-            items.clear();
-            firstItem = 0;
-            RunBands(f);
+            const Pass none;
+            RunBands(f, none);
         }
         frame = nullptr;
     }

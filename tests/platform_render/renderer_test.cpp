@@ -11,6 +11,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
+#include "platform/render/raster.h"
 #include "platform/render/renderer.h"
 
 namespace eng {
@@ -463,6 +464,83 @@ TEST_F(RenderTest, NoCameraGivesBlackFrameAndStatsCountDraws) {
     img = Render();
     EXPECT_EQ(engine->renderer()->lastStats().drawCalls, 1);
     EXPECT_EQ(At(img, 2, 2), Rgba(kWhite));
+}
+
+// Copies one row of the frame into another: reads pixels outside what it writes.
+class CopyRowEffect : public Component, public PostEffect {
+public:
+    int from = 0, to = 0;  // top-first rows
+    void ApplyPostEffect(Image& frame, IntRect, ThreadPool&) override {
+        for (int c = 0; c < frame.width; ++c)
+            for (int k = 0; k < 4; ++k) frame.at(c, to)[k] = frame.at(c, from)[k];
+    }
+    bool postEffectActive() const override { return true; }
+};
+
+// What a later camera or a later opaque item paints over in full need not be drawn, but
+// the frame must not show it: every pixel as if everything were drawn in order.
+TEST_F(RenderTest, PaintedOverAreasShowOnlyWhatIsOnTop) {
+    for (bool effect : {false, true}) {
+        // 32 pixels per unit: the background items are large enough to be cut.
+        Make(128, 384, 3);
+        // Back camera: yellow full-screen sprite, an opaque white bar over its top three
+        // rows with a translucent blue square on it, a green band in the middle and a
+        // translucent blue bottom row.
+        Camera* back = MakeCamera({0, 0, 1, 1}, 6, kRed);
+        MakeSprite({0, 0, 0}, {4, 12}, Color{1, 1, 0, 1});
+        MakeSprite({0, 4.5f, -1}, {4, 3}, kWhite)->sortingOrder = 1;
+        MakeSprite({0, 4.5f, -2}, {2, 1}, Color{0, 0, 1, 0.5f})->sortingOrder = 2;
+        MakeSprite({0, 0, -1}, {4, 4}, kGreen)->sortingOrder = 1;  // rows 4..7 from the bottom
+        MakeSprite({0, -5.5f, -1}, {4, 1}, Color{0, 0, 1, 0.5f})->sortingOrder = 1;  // translucent bottom row
+        if (effect) {
+            // Reads a middle row (top-first row 200, green) into the top row before the
+            // front camera covers the middle.
+            auto* fx = back->gameObject()->AddComponent<CopyRowEffect>();
+            fx->from = 200;
+            fx->to = 0;
+        }
+        // Front camera: an opaque quad over rows 3..8 from the bottom.
+        Camera* front = MakeCamera({0, 0.25f, 1, 0.5f}, 3, kRed, 1);
+        front->gameObject()->localPosition = {50, 0, -10};
+        front->cullingMask = 1u << 3;
+        SpriteRenderer* cover = MakeSprite({50, 0, 0}, {4, 6}, kBlue);
+        cover->gameObject()->layer = 3;
+        back->cullingMask = ~(1u << 3);
+        const Image img = Render();
+        const Px yellow{255, 255, 0, 255}, white = Rgba(kWhite), tinted{127, 127, 255, 255};
+        for (int py = 0; py < 384; ++py)
+            for (int px = 0; px < 128; ++px) {
+                const int x = px / 32, y = py / 32;  // in units
+                Px want = yellow;
+                if (y >= 9) want = (y == 10 && x >= 1 && x < 3) ? tinted : white;
+                if (y >= 3 && y < 9) want = Rgba(kBlue);
+                if (y == 0) want = Px{127, 127, 128, 255};
+                if (effect && py == 383) want = Rgba(kGreen);
+                ASSERT_EQ(At(img, px, py), want) << "effect " << effect << " at " << px << "," << py;
+            }
+    }
+}
+
+TEST(ClipTest, WithoutLeavesARectangleOrTheWhole) {
+    using raster::Clip;
+    const Clip a{0, 10, 0, 20};
+    struct Case { Clip cut, want; };
+    const Case cases[] = {
+        {{0, 10, 15, 30}, {0, 10, 0, 15}},   // covers the bottom rows
+        {{-5, 12, -1, 4}, {0, 10, 4, 20}},   // covers the top rows
+        {{-1, 3, 0, 20}, {3, 10, 0, 20}},    // covers the left columns
+        {{7, 10, -3, 25}, {0, 7, 0, 20}},    // covers the right columns
+        {{2, 5, 2, 5}, a},                   // a hole: not a rectangle, unchanged
+        {{0, 10, 5, 8}, a},                  // a band across the middle: unchanged
+        {{20, 30, 0, 20}, a},                // apart
+        {{-1, 11, -1, 21}, {}},              // covers it all
+    };
+    for (const Case& c : cases) {
+        const Clip got = a.Without(c.cut);
+        EXPECT_TRUE(got == c.want || (got.empty() && c.want.empty()))
+            << c.cut.x0 << " " << c.cut.x1 << " " << c.cut.r0 << " " << c.cut.r1 << " -> " << got.x0 << " " << got.x1
+            << " " << got.r0 << " " << got.r1;
+    }
 }
 
 }  // namespace
