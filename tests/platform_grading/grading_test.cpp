@@ -440,3 +440,43 @@ TEST(GeneratedAssetsTest, VignettesAreClearInTheMiddleAndShowAtTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real photographs from Debian's mate-backgrounds (installed by scripts/install-deps).
+const char* const kRealPhotos[] = {
+    "/usr/share/backgrounds/mate/nature/LadyBird.jpg",
+    "/usr/share/backgrounds/mate/nature/Garden.jpg",
+    "/usr/share/backgrounds/mate/nature/Storm.jpg",
+};
+
+TEST(GradeImageTest, RealPhotographsAgreeWithTheReferenceOnEveryPixelAndEffect) {
+    // Whole photographs with three strong looks, and a centre crop of each with all 60.
+    int tested = 0;
+    for (const char* path : kRealPhotos) {
+        auto photo = eng::LoadImageFile(path);
+        if (!photo) continue;
+        ++tested;
+        Image same = *photo;
+        eng::GradeImage(same, Whole(same), Lut3D::Identity(32));
+        ASSERT_EQ(same.pixels, photo->pixels) << path << ": the identity table is exact";
+        for (int number : {26, 29, 30}) {  // "Sepia", "Noir", "2078"
+            const Lut3D lut = EffectLut(number - 1);
+            Image ref = *photo, fast = *photo;
+            eng::GradeImageReference(ref, Whole(ref), lut);
+            eng::GradeImage(fast, Whole(fast), lut, &eng::ThreadPool::Shared());
+            ASSERT_LE(MaxChannelDiff(fast, ref), 1) << path << ", effect " << number;
+        }
+        const Image crop = photo->BlockFromBottomLeft(photo->width / 2 - 160, photo->height / 2 - 120, 320, 240);
+        for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k) {
+            const Lut3D lut = EffectLut(k);
+            Image ref = crop, fast = crop;
+            eng::GradeImageReference(ref, Whole(ref), lut);
+            eng::GradeImage(fast, Whole(fast), lut);
+            ASSERT_LE(MaxChannelDiff(fast, ref), 1) << path << " (centre), effect " << k + 1;
+        }
+    }
+    if (tested == 0) GTEST_SKIP() << "no photographs installed (mate-backgrounds)";
+}
+
+}  // namespace
