@@ -13,7 +13,11 @@
 // Viewport pixels: the normalised viewport (x, y, w, h) of a W × H frame covers columns
 // floor(x·W) .. floor((x + w)·W) − 1 and rows (from the bottom) floor(y·H) ..
 // floor((y + h)·H) − 1, i.e. each edge is rounded down. Inside, the world → screen
-// mapping uses the exact (unrounded) rectangle, as the camera's screen conversions do.
+// mapping is centred on that pixel rectangle (its scale is the exact one), so a picture
+// of as many texels as the viewport has pixels lands texel on pixel and is copied, not
+// resampled half a pixel off. The camera's own screen conversions use the unrounded
+// rectangle; they differ by less than a pixel, and only for viewports that do not start
+// on a whole pixel.
 // Magnification m renders a (W·m) × (H·m) frame: every mapping is scaled, so the
 // picture is drawn at the higher resolution rather than enlarged afterwards.
 //
@@ -387,7 +391,7 @@ struct SceneRenderer::Impl {
         viewport = pass.viewport;
 
         const Vec3 cp = cam.gameObject()->worldPosition();
-        const View view{px + pw / 2, py + ph / 2, ph / (2.0 * cam.orthographicSize), cp.x, cp.y, H};
+        const View view{(x0 + x1) / 2.0, (y0 + y1) / 2.0, ph / (2.0 * cam.orthographicSize), cp.x, cp.y, H};
 
         const size_t begin = items.size();
         const size_t glyphsBefore = glyphs.size();
