@@ -1,15 +1,171 @@
 // Scanline rasteriser: for each covered row the span of the quad is solved from its
 // inverse mapping, then texel coordinates are stepped incrementally in 16.16 fixed point.
 // Channel arithmetic uses GCC vector extensions (eight 16-bit lanes: two RGBA pixels),
-// which compile to SSE2 on x86-64 and NEON on ARM.
+// which compile to SSE2 on x86-64 and NEON on ARM. Where the processor has AVX2, the
+// upright spans and translucent fills take eight pixels per step with the same lane
+// arithmetic, so both give the same bytes.
 #include "platform/render/raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VELMORA_RASTER_X86 1
+#include <immintrin.h>
+#else
+#define VELMORA_RASTER_X86 0
+#endif
+
 namespace eng::raster {
 namespace {
+
+std::atomic<bool> gVectorSpans{true};
+
+bool HasAvx2() {
+#if VELMORA_RASTER_X86
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+inline bool UseAvx2() { return HasAvx2() && gVectorSpans.load(std::memory_order_relaxed); }
+
+#if VELMORA_RASTER_X86
+// The AVX2 spans: eight pixels per step, with the lane arithmetic of the portable ones
+// (16-bit products, the same roundings), so the bytes are the same.
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i x) {
+    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
+__attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i px, __m256i d) {
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                           6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i k255 = _mm256_set1_epi16(255);
+    const __m256i inv = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(px, alpha));
+    return _mm256_min_epu16(_mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv))), k255);
+}
+
+// o[i] = (t[i]·(256 − fy) + b[i]·fy + 128) >> 8 per channel for the first multiple of
+// eight texels of the run; returns how many were done.
+__attribute__((target("avx2"))) int VerticalRunAvx2(uint8_t* o, const uint8_t* t, const uint8_t* b, int run,
+                                                    uint16_t fy) {
+    const __m256i wt = _mm256_set1_epi16(short(256 - fy)), wb = _mm256_set1_epi16(short(fy));
+    const __m256i k128 = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= run; i += 8) {
+        const __m256i T = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i * 4));
+        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 4));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(T, zero), wt),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, zero), wb)),
+                             k128),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(T, zero), wt),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, zero), wb)),
+                             k128),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i * 4), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// The horizontal half of UprightSpan for the first multiple of eight pixels: pixel n
+// filters v at column (t + n·dtx) >> 16 and the next one. Returns how many were done.
+template <bool PlainTint, bool NoBlend>
+__attribute__((target("avx2"))) int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t* v,
+                                                      const uint8_t tint[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k128 = _mm256_set1_epi16(128), k256 = _mm256_set1_epi16(256);
+    const __m256i step = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(dtx));
+    // The fraction of pixels 0, 1 (and 4, 5) or 2, 3 (and 6, 7) spread over their channels.
+    const __m256i wLo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0, -1,
+                                         0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i wHi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8, -1, 8,
+                                         -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i tintv = _mm256_setr_epi16(tint[0], tint[1], tint[2], tint[3], tint[0], tint[1], tint[2], tint[3],
+                                            tint[0], tint[1], tint[2], tint[3], tint[0], tint[1], tint[2], tint[3]);
+    const int* left = reinterpret_cast<const int*>(v);
+    const int* right = reinterpret_cast<const int*>(v + 4);
+    // Up to two texels per pixel, the taps of eight pixels lie within 16 texels from the
+    // smallest: picked from two loads by lane permutes (gathers are slow on some cores).
+    const bool window = dtx >= -131072 && dtx <= 131072;
+    const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+    int n = 0;
+    for (; n + 8 <= len; n += 8, d += 32) {
+        const int32_t tn = t + n * dtx;
+        const __m256i tt = _mm256_add_epi32(_mm256_set1_epi32(tn), step);
+        const __m256i idx = _mm256_srai_epi32(tt, 16);
+        __m256i a, b;
+        if (window) {
+            const int32_t base = std::min(tn, tn + 7 * dtx) >> 16;
+            const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + size_t(base) * 4));
+            const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + size_t(base) * 4 + 32));
+            const __m256i ra = _mm256_sub_epi32(idx, _mm256_set1_epi32(base));
+            const __m256i rb = _mm256_add_epi32(ra, one);
+            a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, ra), _mm256_permutevar8x32_epi32(w1, ra),
+                                   _mm256_cmpgt_epi32(ra, seven));
+            b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, rb), _mm256_permutevar8x32_epi32(w1, rb),
+                                   _mm256_cmpgt_epi32(rb, seven));
+        } else {
+            a = _mm256_i32gather_epi32(left, idx, 4);
+            b = _mm256_i32gather_epi32(right, idx, 4);
+        }
+        if constexpr (!NoBlend) {
+            const __m256i any = _mm256_or_si256(a, b);
+            if (_mm256_testz_si256(any, any)) continue;  // transparent taps leave the pixels
+        }
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(tt, 8), _mm256_set1_epi32(255));
+        const __m256i fl = _mm256_shuffle_epi8(f, wLo), fh = _mm256_shuffle_epi8(f, wHi);
+        __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(k256, fl)),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fl)),
+                             k128),
+            8);
+        __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(k256, fh)),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fh)),
+                             k128),
+            8);
+        if constexpr (!PlainTint) {
+            lo = Div255x16(_mm256_mullo_epi16(lo, tintv));
+            hi = Div255x16(_mm256_mullo_epi16(hi, tintv));
+        }
+        if constexpr (!NoBlend) {
+            const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
+            hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
+// A premultiplied solid colour over the first multiple of eight pixels.
+__attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i src = _mm256_setr_epi16(pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2],
+                                          pm[3], pm[0], pm[1], pm[2], pm[3]);
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32) {
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = Over16(src, _mm256_unpacklo_epi8(dd, zero));
+        const __m256i hi = Over16(src, _mm256_unpackhi_epi8(dd, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+#endif
 
 typedef uint16_t u16x8 __attribute__((vector_size(16)));
 typedef uint8_t u8x8 __attribute__((vector_size(8)));
@@ -171,7 +327,7 @@ inline void TexturedStep(uint8_t* dst, int64_t tx, int64_t ty, int64_t dtx, int6
 
 template <WrapMode M, bool Bilinear, bool PlainTint, bool NoBlend>
 void TexturedSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, int64_t dty,
-                  const Image& tex, u16x8 tint) {
+                  const Image& tex, u16x8 tint, const ClearRun*) {
     const int w = tex.width, h = tex.height;
     const uint8_t* base = tex.pixels.data();
     const size_t stride = tex.stride();
@@ -212,7 +368,9 @@ constexpr int kRowTexels = 2048;
 // v[k] = texel column j0 + k of the row pair filtered vertically with weight fy, for
 // k in [0, count): exactly what BilinearColumns computes per tap.
 template <WrapMode M>
-void VerticalPass(uint8_t* v, const uint8_t* r0, const uint8_t* r1, int64_t j0, int count, int w, uint16_t fy) {
+void VerticalPass(uint8_t* v, const uint8_t* r0, const uint8_t* r1, int64_t j0, int count, int w, uint16_t fy,
+                  bool avx2) {
+    (void)avx2;
     const u16x8 wt = Splat(uint16_t(256 - fy)), wb = Splat(fy);
     int k = 0;
     while (k < count) {
@@ -227,6 +385,9 @@ void VerticalPass(uint8_t* v, const uint8_t* r0, const uint8_t* r1, int64_t j0, 
                 std::memcpy(o, t, size_t(run) * 4);
             } else {
                 int i = 0;
+#if VELMORA_RASTER_X86
+                if (avx2) i = VerticalRunAvx2(o, t, b, run, fy);
+#endif
                 for (; i + 2 <= run; i += 2) {
                     const u16x8 x = (Load2(t + i * 4) * wt + Load2(b + i * 4) * wb + Splat(128)) >> 8;
                     const u8x8 out = __builtin_convertvector(x, u8x8);
@@ -249,43 +410,87 @@ void VerticalPass(uint8_t* v, const uint8_t* r0, const uint8_t* r1, int64_t j0, 
 // destination as it is, so pixels whose taps are both zero are skipped.
 template <WrapMode M, bool PlainTint, bool NoBlend>
 void UprightSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, int64_t, const Image& tex,
-                 u16x8 tint) {
+                 u16x8 tint, const ClearRun* clear) {
     const int w = tex.width, h = tex.height;
     const size_t stride = tex.stride();
     const int64_t iy = ty >> 16;
     const uint16_t fy = uint16_t((ty >> 8) & 255);
-    const uint8_t* r0 = tex.pixels.data() + size_t(Wrap<M>(iy, h)) * stride;
-    const uint8_t* r1 = tex.pixels.data() + size_t(Wrap<M>(iy + 1, h)) * stride;
-    alignas(16) uint8_t v[kRowTexels * 4];
+    const int y0 = Wrap<M>(iy, h), y1 = Wrap<M>(iy + 1, h);
+    const uint8_t* r0 = tex.pixels.data() + size_t(y0) * stride;
+    const uint8_t* r1 = tex.pixels.data() + size_t(y1) * stride;
+    // 16 texels of slack: the vector spans load whole windows past the last column used.
+    alignas(32) uint8_t v[(kRowTexels + 16) * 4];
     const int64_t adx = dtx < 0 ? -dtx : dtx;
     const int chunk = int(std::clamp<int64_t>((int64_t(kRowTexels - 4) << 16) / (adx + 1), 1, count));
+    const bool avx2 = UseAvx2();
+    // Texel columns [z0, z1) are zero in both texel rows: pixels whose taps both fall
+    // there keep the destination, and need no filtering at all.
+    int64_t z0 = 0, z1 = 0;
+    if (!NoBlend && clear && dtx > 0) {
+        z0 = std::max(clear[y0].x0, clear[y1].x0);
+        z1 = std::min(clear[y0].x1, clear[y1].x1);
+    }
+    const uint8_t tint8[4] = {uint8_t(tint[0]), uint8_t(tint[1]), uint8_t(tint[2]), uint8_t(tint[3])};
+    (void)tint8;
     for (int n0 = 0; n0 < count; n0 += chunk) {
         const int len = std::min(chunk, count - n0);
         const int64_t ta = tx + int64_t(n0) * dtx, tb = ta + int64_t(len - 1) * dtx;
         const int64_t j0 = std::min(ta, tb) >> 16, j1 = (std::max(ta, tb) >> 16) + 1;
-        VerticalPass<M>(v, r0, r1, j0, int(j1 - j0 + 1), w, fy);
+        const int columns = int(j1 - j0 + 1);
         // Coordinates relative to column j0 keep their fraction bits.
-        int64_t t = ta - (j0 << 16);
-        uint8_t* d = dst + size_t(n0) * 4;
-        int n = 0;
-        for (; n + 2 <= len; n += 2, d += 8, t += 2 * dtx) {
-            const uint8_t* pa = v + size_t(t >> 16) * 4;
-            const uint8_t* pb = v + size_t((t + dtx) >> 16) * 4;
-            if constexpr (!NoBlend) {
-                uint64_t a8, b8;
-                std::memcpy(&a8, pa, 8);
-                std::memcpy(&b8, pb, 8);
-                if ((a8 | b8) == 0) continue;
+        const int64_t t0 = ta - (j0 << 16);
+        // Pixels [skip0, skip1) of the chunk have both taps in the zero run.
+        int skip0 = len, skip1 = len;
+        if (z1 - z0 >= 2 && j0 >= 0 && j0 + columns <= w) {
+            auto firstAtLeast = [&](int64_t target) -> int64_t {
+                return t0 >= target ? 0 : (target - t0 + dtx - 1) / dtx;
+            };
+            skip0 = int(std::min<int64_t>(len, firstAtLeast((z0 - j0) << 16)));
+            skip1 = int(std::clamp<int64_t>(firstAtLeast((z1 - 1 - j0) << 16), skip0, len));
+            if (skip1 == skip0) skip0 = skip1 = len;
+        }
+        if (skip0 == skip1) {
+            VerticalPass<M>(v, r0, r1, j0, columns, w, fy, avx2);
+        } else {
+            const int endA = skip0 > 0 ? int(((t0 + int64_t(skip0 - 1) * dtx) >> 16) + 2) : 0;
+            const int beginB = skip1 < len ? int((t0 + int64_t(skip1) * dtx) >> 16) : columns;
+            if (endA > 0) VerticalPass<M>(v, r0, r1, j0, endA, w, fy, avx2);
+            if (beginB < columns) VerticalPass<M>(v + size_t(beginB) * 4, r0, r1, j0 + beginB, columns - beginB, w, fy, avx2);
+        }
+        auto pixels = [&](int from, int to) {
+            int64_t t = t0 + int64_t(from) * dtx;
+            uint8_t* d = dst + size_t(n0 + from) * 4;
+            int n = from;
+#if VELMORA_RASTER_X86
+            if (avx2 && adx < (int64_t(1) << 24)) {
+                const int done = UprightPixelsAvx2<PlainTint, NoBlend>(d, to - from, int32_t(t), int32_t(dtx), v, tint8);
+                n += done;
+                d += size_t(done) * 4;
+                t += int64_t(done) * dtx;
             }
-            const u16x8 px = Horizontal(Load2(pa), Load2(pb), uint16_t((t >> 8) & 255), uint16_t(((t + dtx) >> 8) & 255));
-            Finish<PlainTint, NoBlend, true>(d, px, tint);
-        }
-        if (n < len) {
-            const uint8_t* pa = v + size_t(t >> 16) * 4;
-            const uint16_t fa = uint16_t((t >> 8) & 255);
-            const u16x8 a = Load2(pa);
-            Finish<PlainTint, NoBlend, false>(d, Horizontal(a, a, fa, fa), tint);
-        }
+#endif
+            for (; n + 2 <= to; n += 2, d += 8, t += 2 * dtx) {
+                const uint8_t* pa = v + size_t(t >> 16) * 4;
+                const uint8_t* pb = v + size_t((t + dtx) >> 16) * 4;
+                if constexpr (!NoBlend) {
+                    uint64_t a8, b8;
+                    std::memcpy(&a8, pa, 8);
+                    std::memcpy(&b8, pb, 8);
+                    if ((a8 | b8) == 0) continue;
+                }
+                const u16x8 px =
+                    Horizontal(Load2(pa), Load2(pb), uint16_t((t >> 8) & 255), uint16_t(((t + dtx) >> 8) & 255));
+                Finish<PlainTint, NoBlend, true>(d, px, tint);
+            }
+            if (n < to) {
+                const uint8_t* pa = v + size_t(t >> 16) * 4;
+                const uint16_t fa = uint16_t((t >> 8) & 255);
+                const u16x8 a = Load2(pa);
+                Finish<PlainTint, NoBlend, false>(d, Horizontal(a, a, fa, fa), tint);
+            }
+        };
+        pixels(0, skip0);
+        pixels(skip1, len);
     }
 }
 
@@ -293,7 +498,7 @@ void UprightSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, i
 // any scale along the turned axis). Walks down or up one pair of texel columns.
 template <WrapMode M, bool PlainTint, bool NoBlend, bool ZeroFy>
 void ColumnSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_t dty, const Image& tex,
-                u16x8 tint) {
+                u16x8 tint, const ClearRun*) {
     const int w = tex.width, h = tex.height;
     const size_t stride = tex.stride();
     const uint8_t* base = tex.pixels.data();
@@ -335,14 +540,15 @@ void ColumnSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_
 // An opaque, untinted texture turned by ±90° whose texel centres fall on pixel centres:
 // each pixel is one texel (bilinear filtering at a texel centre returns the texel).
 template <WrapMode M>
-void ColumnCopySpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_t dty, const Image& tex, u16x8) {
+void ColumnCopySpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t, int64_t dty, const Image& tex, u16x8,
+                    const ClearRun*) {
     const int w = tex.width, h = tex.height;
     const size_t stride = tex.stride();
     const uint8_t* col = tex.pixels.data() + size_t(Wrap<M>(tx >> 16, w)) * 4;
     for (int n = 0; n < count; ++n, dst += 4, ty += dty) std::memcpy(dst, col + size_t(Wrap<M>(ty >> 16, h)) * stride, 4);
 }
 
-using SpanFn = void (*)(uint8_t*, int, int64_t, int64_t, int64_t, int64_t, const Image&, u16x8);
+using SpanFn = void (*)(uint8_t*, int, int64_t, int64_t, int64_t, int64_t, const Image&, u16x8, const ClearRun*);
 
 template <WrapMode M>
 SpanFn PickUpright(bool noBlend, bool plainTint) {
@@ -381,6 +587,12 @@ void BlendSolidSpan(uint8_t* dst, int count, const uint8_t pm[4]) {
     const u16x8 src{pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3]};
     const u16x8 inv = Splat(uint16_t(255 - pm[3]));
     int n = 0;
+#if VELMORA_RASTER_X86
+    if (UseAvx2()) {
+        n = BlendSolidAvx2(dst, count, pm);
+        dst += size_t(n) * 4;
+    }
+#endif
     for (; n + 2 <= count; n += 2, dst += 8) {
         u16x8 out = src + VDiv255(Load2(dst) * inv);
         out = out > Splat(255) ? Splat(255) : out;
@@ -463,7 +675,7 @@ void DrawColumnWalk(Image& frame, const Clip& c, const Quad& q, int64_t dty, boo
                 const int a = std::max(rs.i0, x0), b = std::min(rs.i1, x1);
                 if (a >= b) continue;
                 // The same start the general loop would reach after stepping a − i0 pixels.
-                rs.span(frame.at(a, r0 + k), b - a, rs.tx, rs.ty + int64_t(a - rs.i0) * dty, 0, dty, *q.texture, tint);
+                rs.span(frame.at(a, r0 + k), b - a, rs.tx, rs.ty + int64_t(a - rs.i0) * dty, 0, dty, *q.texture, tint, nullptr);
             }
         }
     }
@@ -539,11 +751,39 @@ void DrawQuadWith(Image& frame, const Clip& clip, const Quad& q, bool fast) {
         const double x = i0 + 0.5;
         const int64_t tx = std::llround(q.tx.At(x, y) * 65536.0);
         const int64_t ty = std::llround(q.ty.At(x, y) * 65536.0);
-        span(dst, i1 - i0, tx, ty, dtx, dty, *q.texture, tint);
+        span(dst, i1 - i0, tx, ty, dtx, dty, *q.texture, tint, q.clearRuns);
     }
 }
 
 }  // namespace
+
+void SetVectorSpans(bool allowed) { gVectorSpans.store(allowed, std::memory_order_relaxed); }
+bool VectorSpansActive() { return UseAvx2(); }
+
+void FindClearRuns(const Image& img, std::vector<ClearRun>& runs) {
+    runs.assign(size_t(std::max(0, img.height)), ClearRun{});
+    if (img.pixels.size() < size_t(img.width) * size_t(img.height) * 4) return;
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* p = img.row(y);
+        ClearRun best;
+        for (int x = 0; x < img.width;) {
+            uint32_t px;
+            std::memcpy(&px, p + size_t(x) * 4, 4);
+            if (px != 0) {
+                ++x;
+                continue;
+            }
+            int e = x + 1;
+            for (; e < img.width; ++e) {
+                std::memcpy(&px, p + size_t(e) * 4, 4);
+                if (px != 0) break;
+            }
+            if (e - x > best.x1 - best.x0) best = {x, e};
+            x = e;
+        }
+        runs[size_t(y)] = best;
+    }
+}
 
 void DrawQuad(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, true); }
 

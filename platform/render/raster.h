@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/image.h"
 #include "platform/engine/resources.h"
@@ -56,6 +57,12 @@ struct Affine {
     double At(double x, double y) const { return fx * x + fy * y + f0; }
 };
 
+// Per texel row: the longest run of columns [x0, x1) whose texels are all zero
+// (transparent, premultiplied). Pixels whose taps all fall in it are left as they are.
+struct ClearRun {
+    int32_t x0 = 0, x1 = 0;
+};
+
 // A quad prepared for drawing. u and v are the quad's own coordinates (0..1 across it);
 // tx and ty are texel coordinates with the texel centres at whole numbers.
 struct Quad {
@@ -67,6 +74,8 @@ struct Quad {
     bool bilinear = true;
     // Texels are premultiplied (colour × alpha); an opaque texture is that as it stands.
     bool opaqueTexture = false;     // every texel has alpha 255
+    // One ClearRun per texel row of the texture (FindClearRuns), or nullptr.
+    const ClearRun* clearRuns = nullptr;
     // Tint as premultiplied 8-bit RGBA (colour × alpha, alpha); for a solid quad this is
     // the colour drawn.
     uint8_t tint[4] = {255, 255, 255, 255};
@@ -103,6 +112,14 @@ bool IsOpaque(const Image& img, int row0, int row1);
 
 // dst = src with each colour multiplied by its alpha (dst is resized; its buffer reused).
 void Premultiply(const Image& src, Image& dst);
+
+// runs[y] = the longest run of all-zero texels of row y.
+void FindClearRuns(const Image& premultiplied, std::vector<ClearRun>& runs);
+
+// Whether the AVX2 spans may be used where the processor has them (default true). The
+// portable spans give the same bytes; tests switch between the two.
+void SetVectorSpans(bool allowed);
+bool VectorSpansActive();
 
 // Rounded x / 255 for x in 0..65025 (the product of two 8-bit values).
 inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }

@@ -87,6 +87,7 @@ struct TextureFacts {
     int width = 0, height = 0;
     bool opaque = false;
     Image premultiplied;  // for textures that are not opaque
+    std::vector<raster::ClearRun> clearRuns;  // of the premultiplied texels
 };
 
 }  // namespace
@@ -160,7 +161,7 @@ struct SceneRenderer::Impl {
 
     // The pixels to sample for a texture: its own when opaque, else a premultiplied copy
     // kept until the texture changes.
-    const Image* Prepared(const TexturePtr& t, bool& opaque) {
+    const Image* Prepared(const TexturePtr& t, bool& opaque, const raster::ClearRun*& clearRuns) {
         TextureFacts& f = textures[t.get()];
         const bool sameOwner = !f.owner.owner_before(t) && !t.owner_before(f.owner) && !f.owner.expired();
         if (!sameOwner || f.version != t->version() || f.width != t->width() || f.height != t->height()) {
@@ -169,10 +170,16 @@ struct SceneRenderer::Impl {
             f.width = t->width();
             f.height = t->height();
             f.opaque = IsOpaque(t->image);
-            if (f.opaque) f.premultiplied = Image();
-            else raster::Premultiply(t->image, f.premultiplied);
+            if (f.opaque) {
+                f.premultiplied = Image();
+                f.clearRuns.clear();
+            } else {
+                raster::Premultiply(t->image, f.premultiplied);
+                raster::FindClearRuns(f.premultiplied, f.clearRuns);
+            }
         }
         opaque = f.opaque;
+        clearRuns = f.opaque || f.clearRuns.empty() ? nullptr : f.clearRuns.data();
         return f.opaque ? &t->image : &f.premultiplied;
     }
 
@@ -245,7 +252,7 @@ struct SceneRenderer::Impl {
             Premultiplied(s->color, s->alpha, q.tint);
             if (s->sprite) {
                 if (s->sprite->image.empty()) return;  // nothing to show yet
-                q.texture = Prepared(s->sprite, q.opaqueTexture);
+                q.texture = Prepared(s->sprite, q.opaqueTexture, q.clearRuns);
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
@@ -257,7 +264,7 @@ struct SceneRenderer::Impl {
             Premultiplied(mat.color, mr->alpha, q.tint);
             if (mat.mainTexture) {
                 if (mat.mainTexture->image.empty()) return;
-                q.texture = Prepared(mat.mainTexture, q.opaqueTexture);
+                q.texture = Prepared(mat.mainTexture, q.opaqueTexture, q.clearRuns);
                 q.wrap = mat.mainTexture->wrap;
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/render/raster.h"
 
@@ -81,6 +82,8 @@ const Shape kShapes[] = {
     {"turned 90 mirrored offset", 17.9, 14.4, 0, 24, -16, 0},
     {"upright magnified", 18, 14, 41, 0, 0, -27.5},
     {"upright minified", 18.4, 14.2, 13, 0, 0, -7},
+    {"upright minified 3x past edges", 18.2, 14.4, 34, 0, 0, -9, 4.3, -0.4, 1, 0},
+    {"upright magnified mirrored", 18.3, 14.1, -35, 0, 0, -21},
     {"upright stretched past edges", 18, 14, 30, 0, 0, -22, 1.6, -0.3, 1.4, -0.2},
     {"turned 90 magnified", 18.2, 14.7, 0, -33, -23, 0},
     {"turned 90 minified mirrored", 18.5, 14.5, 0, 11, -9, 0},
@@ -89,12 +92,17 @@ const Shape kShapes[] = {
     {"huge upright, clamped far", 18, 14, 300, 0, 0, -200, 1, 0, 1, 0},
 };
 
+// Every case runs with the vector spans and the portable ones, and with the transparent
+// runs of the texture known to the rasteriser.
 TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
     const WrapMode wraps[] = {WrapMode::Clamp, WrapMode::Repeat, WrapMode::Mirror};
     const Image opaqueTex = MakeTexture(24, 16, true, 1), clearTex = MakeTexture(24, 16, false, 2);
+    std::vector<ClearRun> runs;
+    FindClearRuns(clearTex, runs);
     const Clip clips[] = {{0, kW, 0, kH}, {3, 30, 5, 9}, {0, kW, 13, 14}};
     const uint8_t tints[][4] = {{255, 255, 255, 255}, {120, 200, 40, 200}, {10, 20, 30, 40}};
     int drawn = 0, cases = 0;
+    for (bool vector : {true, false})
     for (const Shape& s : kShapes)
         for (WrapMode wrap : wraps)
             for (bool opaque : {true, false})
@@ -103,7 +111,9 @@ TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
                         Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
                         q.texture = opaque ? &opaqueTex : &clearTex;
                         q.opaqueTexture = opaque;
+                        q.clearRuns = opaque ? nullptr : runs.data();
                         q.wrap = wrap;
+                        SetVectorSpans(vector);
                         for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
                         const uint32_t seed = uint32_t(++cases);
                         Image fast = Background(seed), ref = Background(seed);
@@ -114,7 +124,7 @@ TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
                                 for (int x = 0; x < kW; ++x)
                                     for (int c = 0; c < 4; ++c)
                                         if (fast.at(x, y)[c] != ref.at(x, y)[c]) {
-                                            ADD_FAILURE() << s.name << " wrap " << int(wrap) << " opaque " << opaque
+                                            ADD_FAILURE() << s.name << (vector ? " vector" : " portable") << " wrap " << int(wrap) << " opaque " << opaque
                                                           << " tint " << int(tint[3]) << " clip row " << clip.r0
                                                           << ": first difference at " << x << "," << y << " channel "
                                                           << c << ": " << int(fast.at(x, y)[c]) << " vs "
@@ -125,8 +135,66 @@ TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
                     next:
                         if (fast.pixels != Background(seed).pixels) ++drawn;
                     }
+    SetVectorSpans(true);
     // Nearly every case changes pixels; the comparison is not between two untouched frames.
     EXPECT_GT(drawn, cases * 9 / 10);
+}
+
+// The transparent runs are the longest all-zero stretch of each row, ties to the first.
+TEST(RasterFastPaths, ClearRunsAreTheLongestZeroStretchOfEachRow) {
+    Image t(10, 3);
+    const int alpha[3][10] = {{0, 0, 9, 0, 0, 0, 7, 0, 0, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, {0, 0, 0, 4, 0, 0, 0, 4, 0, 0}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x) t.at(x, y)[3] = uint8_t(alpha[y][x]);
+    t.at(4, 0)[0] = 1;  // colour without alpha is not transparent
+    std::vector<ClearRun> runs;
+    FindClearRuns(t, runs);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].x0, 7);
+    EXPECT_EQ(runs[0].x1, 10);
+    EXPECT_EQ(runs[1].x1 - runs[1].x0, 0);
+    EXPECT_EQ(runs[2].x0, 0);
+    EXPECT_EQ(runs[2].x1, 3);
+}
+
+// Wide spans on a wide frame: the eight-pixel vector steps, the transparent runs skipped
+// and the solid blend over rows of hundreds of pixels give the general path's bytes.
+TEST(RasterFastPaths, WideSpansMatchTheGeneralPath) {
+    constexpr int W = 301, H = 23;
+    const Image clearTex = MakeTexture(96, 40, false, 5);
+    std::vector<ClearRun> runs;
+    FindClearRuns(clearTex, runs);
+    std::mt19937 rng(11);
+    Image base(W, H);
+    for (auto& b : base.pixels) b = uint8_t(rng());
+    struct Case { double width, ou; int tint; bool solid; };
+    const Case cases[] = {{283.5, 0, 255, false}, {-290, 0, 255, false}, {150.2, 0.1, 180, false},
+                          {60.3, -0.2, 255, false}, {299, 0, 128, true}, {297, 0, 3, true}};
+    for (bool vector : {true, false})
+        for (const Case& c : cases) {
+            Quad q;
+            const double cx = W / 2.0 + 0.3, cy = H / 2.0 + 0.2, ax = c.width, by = -H * 1.7;
+            q.u = {1 / ax, 0, 0.5 - cx / ax};
+            q.v = {0, 1 / -by, 0.5 - cy / -by};
+            q.bounds = Clip{0, W, 0, H};
+            q.tx = {96 * q.u.fx, 0, 96 * (q.u.f0 + c.ou) - 0.5};
+            q.ty = {0, -40 * q.v.fy, 40 * (1 - q.v.f0) - 0.5};
+            q.tint[0] = q.tint[1] = q.tint[2] = q.tint[3] = uint8_t(c.tint);
+            if (!c.solid) {
+                q.texture = &clearTex;
+                q.clearRuns = runs.data();
+            } else {
+                q.tint[0] = uint8_t(c.tint / 2);
+            }
+            SetVectorSpans(vector);
+            Image fast = base, ref = base;
+            DrawQuad(fast, {0, W, 0, H}, q);
+            DrawQuadReference(ref, {0, W, 0, H}, q);
+            EXPECT_NE(ref.pixels, base.pixels);
+            EXPECT_EQ(fast.pixels, ref.pixels) << "width " << c.width << " tint " << c.tint << " solid " << c.solid
+                                               << (vector ? " vector" : " portable");
+        }
+    SetVectorSpans(true);
 }
 
 // At unit scale and texel centres on pixel centres, a turned opaque picture is its
