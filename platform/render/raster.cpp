@@ -627,6 +627,139 @@ bool TryCopy(Image& frame, const Clip& c, const Quad& q) {
     return true;
 }
 
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+
+// Four pixels, each the left texel and the right one weighted by f (0..255): the
+// horizontal filter of the general path with its rounding.
+inline void Filter4(uint8_t* dst, u32x4 l, u32x4 r, uint16_t f) {
+    if (f == 0) {
+        std::memcpy(dst, &l, 16);
+        return;
+    }
+    uint8_t lb[16], rb[16];
+    std::memcpy(lb, &l, 16);
+    std::memcpy(rb, &r, 16);
+    const u16x8 wl = Splat(uint16_t(256 - f)), wr = Splat(f);
+    const u16x8 a = (Load2(lb) * wl + Load2(rb) * wr + Splat(128)) >> 8;
+    const u16x8 b = (Load2(lb + 8) * wl + Load2(rb + 8) * wr + Splat(128)) >> 8;
+    const u8x8 oa = __builtin_convertvector(a, u8x8), ob = __builtin_convertvector(b, u8x8);
+    std::memcpy(dst, &oa, 8);
+    std::memcpy(dst + 8, &ob, 8);
+}
+
+// An opaque, untinted, bilinear picture turned by ±90° at unit scale whose texel rows
+// fall on pixel centres: along a pixel row the texel column X_r stays and the texel
+// row steps by one, so pixel (x, r) filters texels (X_r, Y) and (X_r + 1, Y) of texel
+// row Y = Y0 ± (x − x0) with the row's fraction (zero on texel centres: a copy). Drawn
+// in tiles of 64 × 64 pixels and, where four rows step through neighbouring texel
+// columns, in 4 × 4 blocks transposed in registers. Only when every row starts on the
+// same texel row and all taps are inside the texture (no wrapping).
+bool TryTurnedCopy(Image& frame, const Clip& c, const Quad& q, int64_t dty) {
+    const Image& t = *q.texture;
+    if (dty != 65536 && dty != -65536) return false;
+    const int sy = dty > 0 ? 1 : -1;
+    const int rows = c.r1 - c.r0, cols = c.x1 - c.x0;
+    constexpr int kTile = 64;
+    int X[kTile];
+    uint16_t F[kTile];
+    int Y0 = 0;
+    // Rows of one tile: their texel columns and fractions, exactly as the general path
+    // starts them. False when a row does not qualify.
+    auto tileRows = [&](int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            const double y = c.r0 + k + 0.5;
+            int i0, i1;
+            if (!RowSpan(q, y, i0, i1) || i0 > c.x0 || i1 < c.x1) return false;
+            const double x = c.x0 + 0.5;
+            const int64_t tx = std::llround(q.tx.At(x, y) * 65536.0), ty = std::llround(q.ty.At(x, y) * 65536.0);
+            if (((ty >> 8) & 255) != 0) return false;
+            const int64_t Xr = tx >> 16, Yr = ty >> 16;
+            const uint16_t f = uint16_t((tx >> 8) & 255);
+            if (Xr < 0 || Xr >= t.width || (f != 0 && Xr + 1 >= t.width)) return false;
+            if (k == 0) {
+                const int64_t yLast = Yr + int64_t(sy) * (cols - 1);
+                if (Yr < 0 || Yr >= t.height || yLast < 0 || yLast >= t.height) return false;
+                Y0 = int(Yr);
+            } else if (Yr != Y0) {
+                return false;
+            }
+            X[k - k0] = int(Xr);
+            F[k - k0] = f;
+        }
+        return true;
+    };
+    // Checked in full before any pixel is drawn, so a refusal leaves the frame as it was.
+    for (int k0 = 0; k0 < rows; k0 += kTile)
+        if (!tileRows(k0, std::min(rows, k0 + kTile))) return false;
+
+    for (int k0 = 0; k0 < rows; k0 += kTile) {
+        const int k1 = std::min(rows, k0 + kTile);
+        tileRows(k0, k1);
+        for (int i0 = 0; i0 < cols; i0 += kTile) {
+            const int i1 = std::min(cols, i0 + kTile);
+            for (int k = k0; k < k1;) {
+                const int j = k - k0;
+                // Four rows through neighbouring columns, up (s = 1) or down (s = −1).
+                int s = 0;
+                if (k + 4 <= k1) {
+                    s = X[j + 1] - X[j];
+                    if ((s != 1 && s != -1) || X[j + 2] != X[j] + 2 * s || X[j + 3] != X[j] + 3 * s) s = 0;
+                }
+                const int cmin = s > 0 ? X[j] : X[j] - 3;
+                if (s != 0 && cmin + 4 < t.width) {
+                    int i = i0;
+                    for (; i + 4 <= i1; i += 4) {
+                        u32x4 R[4], E;
+                        uint32_t fifth[4];
+                        for (int m = 0; m < 4; ++m) {
+                            const uint8_t* p = t.at(cmin, Y0 + sy * (i + m));
+                            std::memcpy(&R[m], p, 16);
+                            std::memcpy(&fifth[m], p + 16, 4);
+                        }
+                        std::memcpy(&E, fifth, 16);
+                        const u32x4 a = __builtin_shuffle(R[0], R[1], u32x4{0, 4, 1, 5});
+                        const u32x4 b = __builtin_shuffle(R[2], R[3], u32x4{0, 4, 1, 5});
+                        const u32x4 e = __builtin_shuffle(R[0], R[1], u32x4{2, 6, 3, 7});
+                        const u32x4 g = __builtin_shuffle(R[2], R[3], u32x4{2, 6, 3, 7});
+                        // T[n]: texel column cmin + n down the four texel rows.
+                        const u32x4 T[5] = {__builtin_shuffle(a, b, u32x4{0, 1, 4, 5}),
+                                            __builtin_shuffle(a, b, u32x4{2, 3, 6, 7}),
+                                            __builtin_shuffle(e, g, u32x4{0, 1, 4, 5}),
+                                            __builtin_shuffle(e, g, u32x4{2, 3, 6, 7}), E};
+                        for (int n = 0; n < 4; ++n) {
+                            const int col = s > 0 ? n : 3 - n;
+                            Filter4(frame.at(c.x0 + i, c.r0 + k + n), T[col], T[col + 1], F[j + n]);
+                        }
+                    }
+                    for (int n = 0; n < 4; ++n)
+                        for (int ii = i; ii < i1; ++ii) {
+                            const uint8_t* p = t.at(X[j + n], Y0 + sy * ii);
+                            u32x4 l{}, r{};
+                            std::memcpy(&l, p, 4);
+                            if (F[j + n] != 0) std::memcpy(&r, p + 4, 4);
+                            uint8_t out[16];
+                            Filter4(out, l, r, F[j + n]);
+                            std::memcpy(frame.at(c.x0 + ii, c.r0 + k + n), out, 4);
+                        }
+                    k += 4;
+                    continue;
+                }
+                // A single row: one texel column pair down the texel rows.
+                for (int ii = i0; ii < i1; ++ii) {
+                    const uint8_t* p = t.at(X[j], Y0 + sy * ii);
+                    u32x4 l{}, r{};
+                    std::memcpy(&l, p, 4);
+                    if (F[j] != 0) std::memcpy(&r, p + 4, 4);
+                    uint8_t out[16];
+                    Filter4(out, l, r, F[j]);
+                    std::memcpy(frame.at(c.x0 + ii, c.r0 + k), out, 4);
+                }
+                ++k;
+            }
+        }
+    }
+    return true;
+}
 
 // Rows whose texel column is fixed read the texture down a column, so rows are drawn in
 // blocks and the block's columns in chunks: the texel rows a chunk touches stay in cache
@@ -731,6 +864,7 @@ void DrawQuadWith(Image& frame, const Clip& clip, const Quad& q, bool fast) {
     } else if (fast && !solid && q.bilinear && dtx == 0 && dty != 0) {
         columnWalk = true;
     }
+    if (columnWalk && noBlend && TryTurnedCopy(frame, c, q, dty)) return;
     if (columnWalk) {
         DrawColumnWalk(frame, c, q, dty, noBlend, plainTint, tint);
         return;

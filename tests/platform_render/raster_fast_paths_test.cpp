@@ -197,6 +197,40 @@ TEST(RasterFastPaths, WideSpansMatchTheGeneralPath) {
     SetVectorSpans(true);
 }
 
+// A turned picture at unit scale whose rows start at texel columns that drift off the
+// texel centres (the float noise of a real mapping) or sit between them: 4 × 4 blocks,
+// rows that break the blocks, ragged edges, both turns and mirrorings.
+TEST(RasterFastPaths, TurnedPictureWithDriftingColumnsMatchesTheGeneralPath) {
+    constexpr int W = 61, H = 53, cols = 50, rows = 45, x0 = 5, r0 = 4;
+    const Image tex = MakeTexture(64, 72, true, 7);
+    std::mt19937 rng(3);
+    Image base(W, H);
+    for (auto& b : base.pixels) b = uint8_t(rng());
+    const double drifts[] = {1.0, 0.99993, 1.00007, 1.02, 0.97};
+    const double fracs[] = {0, 0.3, 0.9999, 0.002};
+    for (int sx : {1, -1})
+        for (int sy : {1, -1})
+            for (double drift : drifts)
+                for (double frac : fracs) {
+                    Quad q;
+                    q.u = {1.0 / cols, 0, -double(x0) / cols};
+                    q.v = {0, 1.0 / rows, -double(r0) / rows};
+                    q.bounds = Clip{x0, x0 + cols, r0, r0 + rows};
+                    // Texel column X0 + sx·drift·(r − r0) + frac, texel row Y0 + sy·(x − x0).
+                    const double X0 = sx > 0 ? 8 : 55, Y0 = sy > 0 ? 10 : 61;
+                    q.tx = {0, sx * drift, X0 + frac - sx * drift * (r0 + 0.5)};
+                    q.ty = {double(sy), 0, Y0 - sy * (x0 + 0.5)};
+                    q.texture = &tex;
+                    q.opaqueTexture = true;
+                    Image fast = base, ref = base;
+                    DrawQuad(fast, {0, W, 0, H}, q);
+                    DrawQuadReference(ref, {0, W, 0, H}, q);
+                    EXPECT_NE(ref.pixels, base.pixels);
+                    EXPECT_EQ(fast.pixels, ref.pixels)
+                        << "sx " << sx << " sy " << sy << " drift " << drift << " fraction " << frac;
+                }
+}
+
 // At unit scale and texel centres on pixel centres, a turned opaque picture is its
 // texels transposed: the copy path equals the filtered result and the texels themselves.
 TEST(RasterFastPaths, TurnedPictureOnTexelCentresIsItsTexelsTransposed) {
