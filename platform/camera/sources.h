@@ -49,8 +49,12 @@ public:
 protected:
     // Sizes the texture for frames of w × h (allocates only when the size changes).
     uint8_t* FrameBuffer(int w, int h);
-    // Marks a delivered frame: bumps the texture version.
-    void FrameDelivered() { texture_->MarkChanged(); }
+    // Marks a delivered frame: bumps the texture version. `opaque`: every pixel of the
+    // frame has alpha 255, so the renderer need not scan it.
+    void FrameDelivered(bool opaque = false) {
+        texture_->opaqueHint = opaque;
+        texture_->MarkChanged();
+    }
 
     std::string name_;
     int rotation_ = 0;
@@ -60,8 +64,8 @@ protected:
 
 // Synthetic camera: a moving, photo-like scene drawn procedurally. `frontFacing`
 // picks the selfie variant of the scene (a face close up). Frame n is a pure function
-// of n, the size and the variant.
-std::shared_ptr<CaptureBase> MakeSyntheticCapture(const CameraSpec& spec, Size size);
+// of n, the size and the variant; the first frame delivered is `firstFrame`.
+std::shared_ptr<CaptureBase> MakeSyntheticCapture(const CameraSpec& spec, Size size, int64_t firstFrame = 0);
 
 // Still photo from a PNG or JPEG file, at its own size.
 Result<std::shared_ptr<CaptureBase>> MakeImageCapture(const CameraSpec& spec, const std::string& path);

@@ -2,8 +2,9 @@
 // ground, a colour chart with skin tones) with a few shapes that move with the frame
 // number; the front variant shows a face close up.
 //
-// Cost per frame is a copy of the cached still background plus the moving parts: small
-// shapes are drawn per pixel, the large ones (the sun with its glow, the face) are
+// Cost per frame is restoring, from the cached still background, the boxes the moving
+// parts covered in the previous frame (the whole frame the first time), plus the moving
+// parts themselves: small shapes are drawn per pixel, the large ones (the sun with its glow, the face) are
 // pre-drawn once into sprites that are only moved by whole pixels and blended. Each
 // frame is composed in row bands on the shared thread pool. The background is drawn in
 // the upright scene with per-column tables and then turned; it is kept in a small cache
@@ -351,11 +352,13 @@ Sprite MakeSprite(const Orientation& o, const std::vector<Shape>& shapes) {
 
 class SyntheticCapture final : public CaptureBase {
 public:
-    SyntheticCapture(const CameraSpec& spec, Size size)
+    SyntheticCapture(const CameraSpec& spec, Size size, int64_t firstFrame)
         : CaptureBase(spec.name, spec.rotation), w_(size.first), h_(size.second),
           front_(spec.frontFacing), orient_(spec.rotation, size.first, size.second),
-          S_(std::min(orient_.Wu, orient_.Hu)) {
+          S_(std::min(orient_.Wu, orient_.Hu)), frame_(std::max<int64_t>(0, firstFrame)) {
         shapes_.reserve(16);
+        drawn_.reserve(16);
+        covered_.reserve(16);
     }
 
     void Play() override { playing_ = true; }
@@ -367,20 +370,51 @@ public:
         if (!background_) Prepare();
         uint8_t* out = FrameBuffer(w_, h_);
         Layout(double(frame_) / 60.0);
+        // Outside the boxes the last frame drew into, the buffer still holds the
+        // background; a buffer not known to be ours is restored in full.
+        const bool whole = out != lastOut_;
+        covered_.clear();
+        AddBox(sun_.x0 + sunAt_[0], sun_.y0 + sunAt_[1], sun_.w, sun_.h);
+        for (const Shape& sh : shapes_) {
+            int bx0, by0, bx1, by1;
+            SensorBox(orient_, sh, bx0, by0, bx1, by1);
+            AddBox(bx0, by0, bx1 - bx0, by1 - by0);
+        }
+        if (front_) AddBox(face_.x0 + faceAt_[0], face_.y0 + faceAt_[1], face_.w, face_.h);
         const size_t stride = size_t(w_) * 4;
+        const uint8_t* bg = background_->pixels.data();
         ParallelRows(h_, 64, 32, [&](int y0, int y1) {
-            std::memcpy(out + size_t(y0) * stride, background_->pixels.data() + size_t(y0) * stride,
-                        size_t(y1 - y0) * stride);
+            if (whole) {
+                std::memcpy(out + size_t(y0) * stride, bg + size_t(y0) * stride, size_t(y1 - y0) * stride);
+            } else {
+                for (const Box& b : drawn_)
+                    for (int y = std::max(y0, b.y0); y < std::min(y1, b.y1); ++y) {
+                        const size_t at = size_t(y) * stride + size_t(b.x0) * 4;
+                        std::memcpy(out + at, bg + at, size_t(b.x1 - b.x0) * 4);
+                    }
+            }
             Blit(sun_, sunAt_[0], sunAt_[1], out, y0, y1);
             for (size_t i = 0; i < faceLayer_; ++i) DrawShape(shapes_[i], out, y0, y1);
             if (front_) Blit(face_, faceAt_[0], faceAt_[1], out, y0, y1);
             for (size_t i = faceLayer_; i < shapes_.size(); ++i) DrawShape(shapes_[i], out, y0, y1);
         });
         ++frame_;
-        FrameDelivered();
+        drawn_.swap(covered_);
+        lastOut_ = out;
+        FrameDelivered(true);
     }
 
 private:
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+
+    // Records the sensor box [x, x + w) × [y, y + h), clipped to the frame, as drawn into.
+    void AddBox(int x, int y, int w, int h) {
+        const Box b{std::max(x, 0), std::max(y, 0), std::min(x + w, w_), std::min(y + h, h_)};
+        if (b.x0 < b.x1 && b.y0 < b.y1) covered_.push_back(b);
+    }
+
     // A shape centred at (dx, dy) with radii (rx, ry), in units of the shorter side.
     Shape At(Shape s, float dx, float dy, float rx, float ry) const {
         s.cu = orient_.Wu * 0.5f + dx * S_;
@@ -511,12 +545,14 @@ private:
     int sunAt_[2] = {0, 0}, faceAt_[2] = {0, 0};
     size_t faceLayer_ = 0;  // shapes from this index on are drawn over the face
     std::vector<Shape> shapes_;
+    std::vector<Box> drawn_, covered_;  // boxes drawn into by the last frame, by this one
+    const uint8_t* lastOut_ = nullptr;  // the buffer the last frame was drawn into
 };
 
 }  // namespace
 
-std::shared_ptr<CaptureBase> MakeSyntheticCapture(const CameraSpec& spec, Size size) {
-    return std::make_shared<SyntheticCapture>(spec, size);
+std::shared_ptr<CaptureBase> MakeSyntheticCapture(const CameraSpec& spec, Size size, int64_t firstFrame) {
+    return std::make_shared<SyntheticCapture>(spec, size, firstFrame);
 }
 
 }  // namespace eng::camera

@@ -275,7 +275,7 @@ private:
                 }
             }
         }
-        FrameDelivered();
+        FrameDelivered(true);
     }
 
     struct Mapped {

@@ -26,6 +26,9 @@ public:
     Image image;  // RGBA8, top row first
     WrapMode wrap = WrapMode::Clamp;
     FilterMode filter = FilterMode::Bilinear;
+    // Set by producers that only ever write alpha 255 (camera frames): the renderer then
+    // takes the texture as opaque without scanning its pixels.
+    bool opaqueHint = false;
 
     int width() const { return image.width; }
     int height() const { return image.height; }

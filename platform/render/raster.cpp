@@ -151,6 +151,20 @@ __attribute__((target("avx2"))) int UprightPixelsAvx2(uint8_t* d, int len, int32
     return n;
 }
 
+// Premultiplied pixels s over d for the first multiple of eight pixels.
+__attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32, s += 32) {
+        const __m256i ss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = Over16(_mm256_unpacklo_epi8(ss, zero), _mm256_unpacklo_epi8(dd, zero));
+        const __m256i hi = Over16(_mm256_unpackhi_epi8(ss, zero), _mm256_unpackhi_epi8(dd, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
 // A premultiplied solid colour over the first multiple of eight pixels.
 __attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]) {
     const __m256i zero = _mm256_setzero_si256();
@@ -604,8 +618,21 @@ void BlendSolidSpan(uint8_t* dst, int count, const uint8_t pm[4]) {
 
 inline bool NearInt(double v, double tol = 1.0 / 4096) { return std::fabs(v - std::round(v)) < tol; }
 
+// Where a quad is drawn: a frame, or a buffer holding the frame's rectangle
+// [ox, ox + width) × [oy, oy + height) (a cached quad), addressed in frame pixels.
+struct Target {
+    uint8_t* base;
+    size_t stride;
+    int ox, oy, width, height;
+    explicit Target(Image& img) : base(img.pixels.data()), stride(img.stride()), ox(0), oy(0), width(img.width), height(img.height) {}
+    Target(Image& img, int x0, int r0)
+        : base(img.pixels.data()), stride(img.stride()), ox(x0), oy(r0), width(img.width), height(img.height) {}
+    uint8_t* at(int x, int r) const { return base + size_t(r - oy) * stride + size_t(x - ox) * 4; }
+    Clip Area() const { return {ox, ox + width, oy, oy + height}; }
+};
+
 // A texture shown 1:1, upright and unscaled, fully inside the texture: rows are copies.
-bool TryCopy(Image& frame, const Clip& c, const Quad& q) {
+bool TryCopy(const Target& frame, const Clip& c, const Quad& q) {
     const Image& t = *q.texture;
     if (!q.opaqueTexture) return false;
     for (uint8_t k : q.tint)
@@ -654,7 +681,7 @@ inline void Filter4(uint8_t* dst, u32x4 l, u32x4 r, uint16_t f) {
 // in tiles of 64 × 64 pixels and, where four rows step through neighbouring texel
 // columns, in 4 × 4 blocks transposed in registers. Only when every row starts on the
 // same texel row and all taps are inside the texture (no wrapping).
-bool TryTurnedCopy(Image& frame, const Clip& c, const Quad& q, int64_t dty) {
+bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dty) {
     const Image& t = *q.texture;
     if (dty != 65536 && dty != -65536) return false;
     const int sy = dty > 0 ? 1 : -1;
@@ -764,7 +791,7 @@ bool TryTurnedCopy(Image& frame, const Clip& c, const Quad& q, int64_t dty) {
 // Rows whose texel column is fixed read the texture down a column, so rows are drawn in
 // blocks and the block's columns in chunks: the texel rows a chunk touches stay in cache
 // while every row of the block reads its neighbouring column of them.
-void DrawColumnWalk(Image& frame, const Clip& c, const Quad& q, int64_t dty, bool noBlend, bool plainTint,
+void DrawColumnWalk(const Target& frame, const Clip& c, const Quad& q, int64_t dty, bool noBlend, bool plainTint,
                     u16x8 tint) {
     constexpr int kBlockRows = 16, kChunk = 64;
     struct RowStart { int i0, i1; int64_t tx, ty; SpanFn span; };
@@ -825,8 +852,8 @@ void Fill(Image& frame, const Clip& clip, const uint8_t rgba[4]) {
 namespace {
 
 // fast = false: the general scanline path alone.
-void DrawQuadWith(Image& frame, const Clip& clip, const Quad& q, bool fast) {
-    const Clip c = clip.Intersect(q.bounds).Intersect({0, frame.width, 0, frame.height});
+void DrawQuadWith(const Target& frame, const Clip& clip, const Quad& q, bool fast) {
+    const Clip c = clip.Intersect(q.bounds).Intersect(frame.Area());
     if (c.empty()) return;
     const bool solid = q.texture == nullptr || q.texture->empty();
     if (!solid && q.texture->pixels.size() < size_t(q.texture->width) * size_t(q.texture->height) * 4)
@@ -919,9 +946,66 @@ void FindClearRuns(const Image& img, std::vector<ClearRun>& runs) {
     }
 }
 
-void DrawQuad(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, true); }
+void DrawQuad(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(Target(frame), clip, q, true); }
 
-void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(frame, clip, q, false); }
+void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q) { DrawQuadWith(Target(frame), clip, q, false); }
+
+// Drawn onto zeros, source-over leaves each pixel's filtered, tinted premultiplied
+// value (p + 0·(1 − a) = p), and blending that later gives what drawing it would.
+void FilterQuad(const Quad& q, Image& out) {
+    const Clip& b = q.bounds;
+    if (b.empty()) {
+        out.Resize(0, 0);
+        return;
+    }
+    out.Resize(b.x1 - b.x0, b.r1 - b.r0);
+    std::fill(out.pixels.begin(), out.pixels.end(), uint8_t(0));
+    DrawQuadWith(Target(out, b.x0, b.r0), b, q, true);
+}
+
+void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0) {
+    const Clip c = clip.Intersect({x0, x0 + filtered.width, r0, r0 + filtered.height})
+                       .Intersect({0, frame.width, 0, frame.height});
+    if (c.empty()) return;
+    const bool avx2 = UseAvx2();
+    (void)avx2;
+    auto blend = [&](uint8_t* d, const uint8_t* s, int count) {
+        int n = 0;
+#if VELMORA_RASTER_X86
+        if (avx2) {
+            n = BlendPremulAvx2(d, s, count);
+            d += size_t(n) * 4;
+            s += size_t(n) * 4;
+        }
+#endif
+        for (; n + 2 <= count; n += 2, d += 8, s += 8) {
+            const u16x8 px = Load2(s);
+            const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
+            u16x8 out = px + VDiv255(Load2(d) * inv);
+            out = out > Splat(255) ? Splat(255) : out;
+            const u8x8 b = __builtin_convertvector(out, u8x8);
+            std::memcpy(d, &b, 8);
+        }
+        if (n < count) {
+            const u16x8 px = Load1(s);
+            u16x8 out = px + VDiv255(Load1(d) * Splat(uint16_t(255 - px[3])));
+            out = out > Splat(255) ? Splat(255) : out;
+            Store1(d, out);
+        }
+    };
+    for (int r = c.r0; r < c.r1; ++r) {
+        const uint8_t* src = filtered.at(0, r - r0);
+        // Zero pixels leave the destination as it is: the row's zero run is skipped.
+        int z0 = c.x1, z1 = c.x1;
+        if (runs) {
+            z0 = std::clamp(runs[r - r0].x0 + x0, c.x0, c.x1);
+            z1 = std::clamp(runs[r - r0].x1 + x0, z0, c.x1);
+            if (z0 == z1) z0 = z1 = c.x1;
+        }
+        if (z0 > c.x0) blend(frame.at(c.x0, r), src + size_t(c.x0 - x0) * 4, z0 - c.x0);
+        if (z1 < c.x1) blend(frame.at(z1, r), src + size_t(z1 - x0) * 4, c.x1 - z1);
+    }
+}
 
 bool CoversBounds(const Quad& q) {
     const Clip& b = q.bounds;

@@ -99,6 +99,16 @@ void DrawQuad(Image& frame, const Clip& clip, const Quad& q);
 // (exact copies, upright rows, turned columns): what the fast paths must reproduce.
 void DrawQuadReference(Image& frame, const Clip& clip, const Quad& q);
 
+// The quad drawn onto transparent zeros over its bounds: out (bounds-sized, its buffer
+// reused) holds each pixel's premultiplied source, so that BlendFiltered of it gives the
+// same bytes as DrawQuad wherever the clip starts at the bounds' left column (a span's
+// texel steps start at its first drawn pixel).
+void FilterQuad(const Quad& q, Image& out);
+
+// Source-over of a FilterQuad result whose top-left pixel is (x0, r0) onto the frame,
+// clipped; runs (one per row of `filtered`, or nullptr) are zero runs left as they are.
+void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0);
+
 // True when drawing the quad sets every pixel of its bounds whatever was there before:
 // opaque, axis-aligned, its row spans cover the bounds, and drawable.
 bool CoversBounds(const Quad& q);

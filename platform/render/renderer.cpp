@@ -27,12 +27,15 @@
 //
 // Before the first camera the whole frame is cleared to opaque black. Everything the
 // renderer keeps between frames (lists, scratch buffers, texture facts, glyphs) is
-// reused, so a steady scene renders without heap allocation.
+// reused, so a steady scene renders without heap allocation. Large upright textured
+// quads that stay as they were (an overlay) are filtered once into a kept copy that
+// later frames only blend, with the same bytes.
 #include "platform/render/renderer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +81,7 @@ struct DrawItem {
     raster::Quad quad;          // quads; for text only quad.bounds is used
     int glyphBegin = 0, glyphEnd = 0;
     bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
+    int cached = -1;            // index of its filtered copy in the quad cache, or -1
     raster::Clip visible;       // its bounds without what later covering items paint over
 };
 
@@ -88,6 +92,36 @@ struct TextureFacts {
     bool opaque = false;
     Image premultiplied;  // for textures that are not opaque
     std::vector<raster::ClearRun> clearRuns;  // of the premultiplied texels
+};
+
+// What a large upright textured quad looks like once filtered: while its texture and
+// mapping stay as they were, later frames only blend this copy.
+struct QuadKey {
+    const Texture* texture = nullptr;
+    const Image* texels = nullptr;
+    const uint8_t* texelData = nullptr;
+    uint64_t version = 0;
+    int width = 0, height = 0;
+    raster::Affine u, v, tx, ty;
+    raster::Clip bounds;
+    WrapMode wrap = WrapMode::Clamp;
+    bool bilinear = true, opaque = false;
+    uint8_t tint[4] = {};
+    bool operator==(const QuadKey& o) const {
+        auto same = [](const raster::Affine& a, const raster::Affine& b) { return a.fx == b.fx && a.fy == b.fy && a.f0 == b.f0; };
+        return texture == o.texture && texels == o.texels && texelData == o.texelData && version == o.version &&
+               width == o.width && height == o.height && same(u, o.u) && same(v, o.v) && same(tx, o.tx) &&
+               same(ty, o.ty) && bounds == o.bounds && wrap == o.wrap && bilinear == o.bilinear &&
+               opaque == o.opaque && std::memcmp(tint, o.tint, 4) == 0;
+    }
+};
+
+struct CachedQuad {
+    QuadKey key;
+    std::weak_ptr<Texture> owner;
+    int64_t lastFrame = -1;
+    Image filtered;
+    std::vector<raster::ClearRun> clearRuns;
 };
 
 }  // namespace
@@ -116,6 +150,71 @@ struct SceneRenderer::Impl {
     text::TextLayouter layouter;
     std::unordered_map<const Texture*, TextureFacts> textures;
     FontPtr normalFont;
+
+    // Filtered copies of large upright quads. A quad is filtered into the cache only when
+    // it is seen unchanged on a second frame, so a picture that changes every frame
+    // (a camera) never costs a copy.
+    static constexpr int kCachedQuads = 2;
+    static constexpr int kCandidates = 4;
+    static constexpr long long kMinCachedArea = 256LL * 256;
+    CachedQuad cache[kCachedQuads];
+    QuadKey candidates[kCandidates];
+    int64_t candidateFrame[kCandidates] = {-1, -1, -1, -1};
+    int nextCandidate = 0;
+
+    static bool SameOwner(const std::weak_ptr<Texture>& w, const TexturePtr& t) {
+        return !w.owner_before(t) && !t.owner_before(w) && !w.expired();
+    }
+
+    // The cache entry holding the quad's filtered copy, or -1.
+    int CachedFor(const TexturePtr& t, const raster::Quad& q) {
+        if (q.bounds.Area() <= kMinCachedArea || q.u.fy != 0 || q.v.fx != 0) return -1;
+        QuadKey k;
+        k.texture = t.get();
+        k.texels = q.texture;
+        k.texelData = q.texture->pixels.data();
+        k.version = t->version();
+        k.width = q.texture->width;
+        k.height = q.texture->height;
+        k.u = q.u;
+        k.v = q.v;
+        k.tx = q.tx;
+        k.ty = q.ty;
+        k.bounds = q.bounds;
+        k.wrap = q.wrap;
+        k.bilinear = q.bilinear;
+        k.opaque = q.opaqueTexture;
+        std::memcpy(k.tint, q.tint, 4);
+        for (int i = 0; i < kCachedQuads; ++i) {
+            if (cache[i].lastFrame >= 0 && cache[i].key == k && SameOwner(cache[i].owner, t)) {
+                cache[i].lastFrame = frames;
+                return i;
+            }
+        }
+        int seen = -1;
+        for (int i = 0; i < kCandidates; ++i)
+            if (candidateFrame[i] >= 0 && candidateFrame[i] < frames && candidates[i] == k) seen = i;
+        if (seen < 0) {
+            candidates[nextCandidate] = k;
+            candidateFrame[nextCandidate] = frames;
+            nextCandidate = (nextCandidate + 1) % kCandidates;
+            return -1;
+        }
+        // Copies in use this frame or the last one stay: more large quads than slots
+        // would otherwise be filtered again every frame.
+        int slot = 0;
+        for (int i = 1; i < kCachedQuads; ++i)
+            if (cache[i].lastFrame < cache[slot].lastFrame) slot = i;
+        if (cache[slot].lastFrame >= frames - 1) return -1;
+        candidateFrame[seen] = -1;
+        CachedQuad& c = cache[slot];
+        c.key = k;
+        c.owner = t;
+        c.lastFrame = frames;
+        raster::FilterQuad(q, c.filtered);
+        raster::FindClearRuns(c.filtered, c.clearRuns);
+        return slot;
+    }
 
     // One camera's drawing, prepared before any camera draws.
     struct Pass {
@@ -169,7 +268,8 @@ struct SceneRenderer::Impl {
             f.version = t->version();
             f.width = t->width();
             f.height = t->height();
-            f.opaque = IsOpaque(t->image);
+            // Camera frames say they are opaque; other textures are scanned once per version.
+            f.opaque = t->opaqueHint || IsOpaque(t->image);
             if (f.opaque) {
                 f.premultiplied = Image();
                 f.clearRuns.clear();
@@ -256,6 +356,7 @@ struct SceneRenderer::Impl {
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
+                if (q.tint[3] != 0) item.cached = CachedFor(s->sprite, q);
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
             if (!mr->material) return;
@@ -269,6 +370,7 @@ struct SceneRenderer::Impl {
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
+                if (q.tint[3] != 0) item.cached = CachedFor(mat.mainTexture, q);
             }
         } else {
             return;
@@ -369,6 +471,9 @@ struct SceneRenderer::Impl {
             if (c.empty()) continue;
             if (item.text) {
                 for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, c, glyphs[size_t(g)]);
+            } else if (item.cached >= 0 && c.x0 == item.quad.bounds.x0) {
+                const CachedQuad& cq = cache[item.cached];
+                raster::BlendFiltered(f, c, cq.filtered, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
             } else {
                 raster::DrawQuad(f, c, item.quad);
             }
@@ -454,6 +559,7 @@ struct SceneRenderer::Impl {
             if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive()) pass.postEffects = true;
         }
         stats.drawCalls += int(pass.endItem - begin);
+        for (size_t i = begin; i < pass.endItem; ++i) stats.cachedQuads += items[i].cached >= 0 ? 1 : 0;
         stats.textGlyphs += int(glyphs.size() - glyphsBefore);
         return true;
     }

@@ -22,7 +22,8 @@ public:
                 int magnification = 1);
     ThreadPool& pool();
 
-    struct Stats { int drawCalls = 0; int textGlyphs = 0; };
+    // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
+    struct Stats { int drawCalls = 0; int textGlyphs = 0; int cachedQuads = 0; };
     const Stats& lastStats() const;
 
 private:

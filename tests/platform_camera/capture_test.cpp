@@ -279,6 +279,28 @@ TEST_F(CameraTest, SyntheticMovesAndIsReproducible) {
     EXPECT_GT(DifferingPixels(Pixels(*front), first), size_t(640 * 480 / 20));
 }
 
+// Each frame restores only what the last one drew over: frame after frame, the picture
+// is the one a capture starting at that frame draws from scratch, and it is marked as
+// opaque for the renderer (every alpha 255).
+TEST_F(CameraTest, SyntheticFramesInSequenceMatchFramesDrawnFromScratch) {
+    for (const bool front : {false, true}) {
+        const CameraSpec spec = Spec(front ? "Front camera" : "Rear camera", front, {{320, 240}}, front ? 270 : 90);
+        auto seq = camera::MakeSyntheticCapture(spec, {320, 240});
+        seq->Play();
+        for (int n = 0; n < 40; ++n) {
+            seq->Update();
+            if (n % 3 != 0 && n < 30) continue;
+            auto fresh = camera::MakeSyntheticCapture(spec, {320, 240}, n);
+            fresh->Play();
+            fresh->Update();
+            ASSERT_EQ(Pixels(*seq), Pixels(*fresh)) << (front ? "front" : "rear") << " frame " << n;
+        }
+        EXPECT_TRUE(seq->texture()->opaqueHint);
+        const auto& px = seq->texture()->image.pixels;
+        for (size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255) << i;
+    }
+}
+
 struct Rgbf {
     float r, g, b;
 };

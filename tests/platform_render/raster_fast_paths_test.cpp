@@ -255,5 +255,54 @@ TEST(RasterFastPaths, TurnedPictureOnTexelCentresIsItsTexelsTransposed) {
     }
 }
 
+// A quad filtered once onto zeros and blended later gives the bytes of drawing it, for
+// upright shapes of every scale, wrap, tint and opacity, with clips that start at the
+// quad's left column (rows cut anywhere).
+TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
+    const WrapMode wraps[] = {WrapMode::Clamp, WrapMode::Repeat, WrapMode::Mirror};
+    const Image opaqueTex = MakeTexture(24, 16, true, 4), clearTex = MakeTexture(24, 16, false, 5);
+    std::vector<ClearRun> texRuns, runs;
+    FindClearRuns(clearTex, texRuns);
+    const uint8_t tints[][4] = {{255, 255, 255, 255}, {120, 200, 40, 200}, {10, 20, 30, 40}};
+    Image filtered;
+    int cases = 0, skipped = 0;
+    for (bool vector : {true, false})
+    for (const Shape& s : kShapes)
+        for (WrapMode wrap : wraps)
+            for (bool opaque : {true, false})
+                for (bool bilinear : {true, false})
+                    for (const auto& tint : tints) {
+                        if (s.ay != 0 || s.bx != 0) continue;  // upright only
+                        Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
+                        q.texture = opaque ? &opaqueTex : &clearTex;
+                        q.opaqueTexture = opaque;
+                        q.clearRuns = opaque ? nullptr : texRuns.data();
+                        q.wrap = wrap;
+                        q.bilinear = bilinear;
+                        for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
+                        SetVectorSpans(vector);
+                        FilterQuad(q, filtered);
+                        FindClearRuns(filtered, runs);
+                        const Clip& b = q.bounds;
+                        ASSERT_EQ(filtered.width, b.x1 - b.x0);
+                        ASSERT_EQ(filtered.height, b.r1 - b.r0);
+                        const Clip clips[] = {{0, kW, 0, kH}, {b.x0, b.x0 + 9, 5, 9}, {b.x0, kW, 13, 14}};
+                        for (const Clip& clip : clips) {
+                            const uint32_t seed = uint32_t(++cases);
+                            Image cached = Background(seed), ref = Background(seed);
+                            DrawQuadReference(ref, clip, q);
+                            BlendFiltered(cached, clip, filtered, runs.data(), b.x0, b.r0);
+                            ASSERT_EQ(cached.pixels, ref.pixels)
+                                << s.name << (vector ? " vector" : " portable") << " wrap " << int(wrap) << " opaque "
+                                << opaque << " bilinear " << bilinear << " tint " << int(tint[3]) << " clip row "
+                                << clip.r0;
+                            if (ref.pixels == Background(seed).pixels) ++skipped;
+                        }
+                    }
+    SetVectorSpans(true);
+    EXPECT_GT(cases, 300);
+    EXPECT_LT(skipped, cases / 10);
+}
+
 }  // namespace
 }  // namespace eng::raster

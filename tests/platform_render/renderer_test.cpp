@@ -521,6 +521,80 @@ TEST_F(RenderTest, PaintedOverAreasShowOnlyWhatIsOnTop) {
     }
 }
 
+// A large translucent picture that does not change is filtered once and later frames
+// blend the kept copy: every frame shows the bytes a fresh renderer draws, and a new
+// texture version is filtered again.
+TEST_F(RenderTest, UnchangedLargeQuadIsBlendedFromItsFilteredCopy) {
+    auto tex = std::make_shared<Texture>(64, 48);
+    auto paint = [&](int seed) {
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t* p = tex->image.at(x, y);
+                const int dx = x - 32, dy = y - 24;
+                const int a = dx * dx + dy * dy < 300 ? 0 : (x * 7 + y * 13 + seed * 31) % 256;
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t((x * (k + 3) + y * 5 + seed) % 256);
+                p[3] = uint8_t(a);
+            }
+        tex->MarkChanged();
+    };
+    auto build = [&](int threads) {
+        Make(300, 280, threads);
+        MakeCamera({0, 0, 1, 1}, 140, {0.2f, 0.3f, 0.4f, 1});
+        auto ground = std::make_shared<Texture>(5, 3);
+        for (size_t k = 0; k < ground->image.pixels.size(); ++k) ground->image.pixels[k] = uint8_t(k * 53 % 256 | 3);
+        ground->filter = FilterMode::Bilinear;
+        MakeSprite({0, 0, 1}, {300, 280}, kWhite, ground);
+        tex->filter = FilterMode::Bilinear;
+        tex->wrap = WrapMode::Mirror;
+        MakeSprite({3.3f, -1.7f, 0}, {283.5f, 261.25f}, {1, 0.9f, 0.7f, 0.8f}, tex);
+    };
+    auto fresh = [&] {
+        build(1);
+        return Render();
+    };
+    paint(1);
+    const Image first = fresh();
+    paint(2);
+    const Image second = fresh();
+    ASSERT_NE(first.pixels, second.pixels);
+
+    paint(1);
+    build(2);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(Render().pixels, first.pixels) << "frame " << frame;
+        // Filtered on the second sighting (the ground and the picture), blended from the
+        // copies from then on.
+        EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, frame >= 1 ? 2 : 0) << "frame " << frame;
+    }
+    paint(2);
+    EXPECT_EQ(Render().pixels, second.pixels);
+    EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, 1);
+    EXPECT_EQ(Render().pixels, second.pixels);
+    EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, 2);
+    // A texture that changes every frame is never copied.
+    for (int frame = 0; frame < 3; ++frame) {
+        paint(3 + frame);
+        Render();
+        EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, 1);
+    }
+}
+
+// A texture whose producer says it is opaque is taken as such without a scan: its
+// texels are stored as they stand, alpha included.
+TEST_F(RenderTest, OpaqueHintIsTakenWithoutScanning) {
+    for (const bool hint : {false, true}) {
+        Make(2, 1);
+        MakeCamera({0, 0, 1, 1}, 0.5f, kBlue);
+        auto tex = Tex(2, 1, {{200, 100, 50, 255}, {80, 60, 40, 128}});
+        tex->opaqueHint = hint;
+        MakeSprite({0, 0, 0}, {2, 1}, kWhite, tex);
+        const Image img = Render();
+        EXPECT_EQ(At(img, 0, 0), (Px{200, 100, 50, 255}));
+        // Blended: 80·128/255 over blue; taken as opaque: the texel itself.
+        EXPECT_EQ(At(img, 1, 0), hint ? (Px{80, 60, 40, 128}) : (Px{40, 30, 147, 255})) << hint;
+    }
+}
+
 TEST(ClipTest, WithoutLeavesARectangleOrTheWhole) {
     using raster::Clip;
     const Clip a{0, 10, 0, 20};
