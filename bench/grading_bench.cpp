@@ -72,30 +72,29 @@ void BM_Grade(benchmark::State& state) {
     SetRate(state, src);
 }
 
-void BM_GradeScalar(benchmark::State& state) {
+// Times `grade` on a fresh copy of picture `range(0)` per iteration; the copy is not timed.
+template <typename Grade>
+void TimeGrading(benchmark::State& state, Grade grade) {
     const Image& src = Source(int(state.range(0)));
     Image img = src;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(img.pixels.data(), src.pixels.data(), src.pixels.size());
         state.ResumeTiming();
-        eng::GradeImageWith(eng::GradeKernel::Scalar, img, {0, 0, img.width, img.height}, Table());
+        grade(img);
         benchmark::ClobberMemory();
     }
     SetRate(state, src);
 }
 
+void BM_GradeScalar(benchmark::State& state) {
+    TimeGrading(state, [](Image& img) {
+        eng::GradeImageWith(eng::GradeKernel::Scalar, img, {0, 0, img.width, img.height}, Table());
+    });
+}
+
 void BM_Reference(benchmark::State& state) {
-    const Image& src = Source(int(state.range(0)));
-    Image img = src;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(img.pixels.data(), src.pixels.data(), src.pixels.size());
-        state.ResumeTiming();
-        eng::GradeImageReference(img, {0, 0, img.width, img.height}, Table());
-        benchmark::ClobberMemory();
-    }
-    SetRate(state, src);
+    TimeGrading(state, [](Image& img) { eng::GradeImageReference(img, {0, 0, img.width, img.height}, Table()); });
 }
 
 // memcpy of the same buffer, split over the same number of threads.

@@ -306,6 +306,22 @@ inline const uint8_t* Nearest(const uint8_t* base, size_t stride, int w, int h, 
     return base + size_t(y0) * stride + size_t(x0) * 4;
 }
 
+// The tint and source-over tail shared by every textured span: px holds two filtered pixels
+// (or one in lanes 0..3 when Pair is false).
+template <bool PlainTint, bool NoBlend, bool Pair>
+inline void Finish(uint8_t* dst, u16x8 px, u16x8 tint) {
+    if constexpr (!PlainTint) px = VDiv255(px * tint);
+    if constexpr (!NoBlend) {
+        const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
+        const u16x8 d = Pair ? Load2(dst) : Load1(dst);
+        px = px + VDiv255(d * inv);
+        px = px > Splat(255) ? Splat(255) : px;
+    }
+    const u8x8 out = __builtin_convertvector(px, u8x8);
+    if constexpr (Pair) std::memcpy(dst, &out, 8);
+    else std::memcpy(dst, &out, 4);
+}
+
 // One output pixel, or two neighbours at once (lanes 0..3 and 4..7). Texels are opaque
 // or premultiplied. NoBlend: an opaque texture with a plain tint is stored as it is.
 template <WrapMode M, bool Bilinear, bool PlainTint, bool NoBlend, bool Pair>
@@ -327,16 +343,7 @@ inline void TexturedStep(uint8_t* dst, int64_t tx, int64_t ty, int64_t dtx, int6
         if constexpr (Pair) px = Load2(a, Nearest<M>(base, stride, w, h, tx + dtx, ty + dty));
         else px = Load1(a);
     }
-    if constexpr (!PlainTint) px = VDiv255(px * tint);
-    if constexpr (!NoBlend) {
-        const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
-        const u16x8 d = Pair ? Load2(dst) : Load1(dst);
-        px = px + VDiv255(d * inv);
-        px = px > Splat(255) ? Splat(255) : px;
-    }
-    const u8x8 out = __builtin_convertvector(px, u8x8);
-    if constexpr (Pair) std::memcpy(dst, &out, 8);
-    else std::memcpy(dst, &out, 4);
+    Finish<PlainTint, NoBlend, Pair>(dst, px, tint);
 }
 
 template <WrapMode M, bool Bilinear, bool PlainTint, bool NoBlend>
@@ -349,22 +356,6 @@ void TexturedSpan(uint8_t* dst, int count, int64_t tx, int64_t ty, int64_t dtx, 
     for (; n + 2 <= count; n += 2, dst += 8, tx += 2 * dtx, ty += 2 * dty)
         TexturedStep<M, Bilinear, PlainTint, NoBlend, true>(dst, tx, ty, dtx, dty, base, stride, w, h, tint);
     if (n < count) TexturedStep<M, Bilinear, PlainTint, NoBlend, false>(dst, tx, ty, dtx, dty, base, stride, w, h, tint);
-}
-
-// The tint and source-over tail shared by the fast spans: px holds two filtered pixels
-// (or one in lanes 0..3 when Pair is false).
-template <bool PlainTint, bool NoBlend, bool Pair>
-inline void Finish(uint8_t* dst, u16x8 px, u16x8 tint) {
-    if constexpr (!PlainTint) px = VDiv255(px * tint);
-    if constexpr (!NoBlend) {
-        const u16x8 inv = Splat(255) - __builtin_shuffle(px, u16x8{3, 3, 3, 3, 7, 7, 7, 7});
-        const u16x8 d = Pair ? Load2(dst) : Load1(dst);
-        px = px + VDiv255(d * inv);
-        px = px > Splat(255) ? Splat(255) : px;
-    }
-    const u8x8 out = __builtin_convertvector(px, u8x8);
-    if constexpr (Pair) std::memcpy(dst, &out, 8);
-    else std::memcpy(dst, &out, 4);
 }
 
 // Horizontal taps of two pixels (lanes 0..3 left, 4..7 right tap each) weighted by
