@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -165,37 +164,20 @@ TEST_F(GalerijaE2E, BackReturnsToTheCameraAndHomeToTheStartScreen) {
 }
 
 TEST_F(GalerijaE2E, AfterResumeTheNewestPictureIsShownAndShared) {
-    // The script waits in the background while this test adds a picture to the folder.
-    const std::string skripta = std::string(kSlikaj) + "pause\nwait 15\nresume\nframes 2\n" +
+    // Two pictures; page back to the older one, leave and return (as from a share sheet):
+    // the folder is listed again and the newest picture is shown, selected and shared.
+    const std::string skripta = std::string(kSlikaj) + kJosJedna +
+                                "tap @dugme_prethodna_slika\nwait 1\n"
+                                "pause\nwait 0.5\nresume\nframes 2\n"
                                 "tap @dugme_share_0\nwait 1.2\nquit\n";
-    const std::string cmd = Komanda(skripta);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string nova = podaci + "/Velmora/Photo0991231235959.png";
-    bool dodata = false;
-    for (int i = 0; i < 6000 && !dodata; ++i) {  // up to a minute
-        for (const auto& l : Log())
-            if (l == "kontrolaGalerije: in the background") {
-                eng::Image img(64, 64);
-                img.Fill(200, 40, 40, 255);
-                ASSERT_TRUE(eng::WritePngFile(nova, img));
-                dodata = true;
-                break;
-            }
-        if (!dodata) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(dodata) << Izlaz();
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << Izlaz();
+    ASSERT_EQ(Pokreni(skripta), 0) << Izlaz();
+    const auto slike = Slike();
+    ASSERT_EQ(slike.size(), 2u) << Izlaz();
     const auto prikazi = Linije("Prikazuje : ");
-    ASSERT_FALSE(prikazi.empty());
-    EXPECT_EQ(prikazi.back(), nova);
-    EXPECT_EQ(Deljenja(), std::vector<std::string>{nova + "\tdefault_share"});
+    ASSERT_GE(prikazi.size(), 3u);
+    EXPECT_EQ(prikazi[prikazi.size() - 2], slike[0]) << "previous showed the older picture";
+    EXPECT_EQ(prikazi.back(), slike[1]) << "the resume shows the newest again";
+    EXPECT_EQ(Deljenja(), std::vector<std::string>{slike[1] + "\tdefault_share"});
 }
 
 TEST_F(GalerijaE2E, TheSamePictureShownTwiceLeavesOneCopyInTheAlbum) {
