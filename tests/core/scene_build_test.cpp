@@ -44,7 +44,7 @@ TEST_F(SceneBuild, SingleObjectsComeFirstInOrder) {
     Sastavi();
     const auto& top = engine->scene().root()->children();
     const char* imena[] = {"Podesavanja", "Komunikacija", "MiscellaneousHelper", "Zvuci", "AnimacijeNaslova",
-                           "VersionController"};
+                           "VersionController", "Spisak_Tekstova"};
     ASSERT_GE(top.size(), std::size(imena));
     for (size_t i = 0; i < std::size(imena); ++i) EXPECT_EQ(top[i]->name, imena[i]) << i;
     EXPECT_NE(top[0]->GetComponent<Podesavanja>(), nullptr);
