@@ -91,10 +91,14 @@ void Engine::Frame(double realDelta) {
 
     // 7. Render and serve captures.
     if (renderer_) {
-        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1);
+        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
+        frameChanged_ = !renderer_->lastStats().unchanged;
         ServeCaptures();
         if (onPresent) onPresent(frame_);
-    } else if (!captures_.empty()) {
+    } else {
+        frameChanged_ = false;
+    }
+    if (!renderer_ && !captures_.empty()) {
         for (auto& c : captures_) Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
         captures_.clear();
     }
