@@ -68,6 +68,18 @@ struct Store {
     int batches = 0;
     bool stop = false;
     std::thread saver;
+
+    // A process that ends without Close: the saver stops (a thread left running would
+    // end the process abnormally); Close is where the last changes are saved.
+    ~Store() {
+        {
+            std::lock_guard lock(mu);
+            stop = true;
+        }
+        cv.notify_all();
+        if (saver.joinable()) saver.join();
+        if (db) sqlite3_close(db);
+    }
 };
 
 Store& S() {
