@@ -95,11 +95,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             for (const MeraTeksta& m : IzmeriTekstove(*spisak, e[0], e[1])) {
-                float s = 1;
+                // The Thai font's tall line leaves its letters small: they may grow a little.
+                const float najvise = ime == "Tajlandski" ? 1.4f : 1.0f;
+                float s = najvise;
                 if (m.sirina > 0) s = std::min(s, m.okvirSirina / m.sirina);
                 if (m.visina > 0) s = std::min(s, m.okvirVisina / m.visina);
                 // Hundredths, rounded down, with a little room for glyph rounding.
-                if (s < 1 || !m.staje()) s = std::floor(s * 0.98f * 100.0f) / 100.0f;
+                if (s < najvise) s = std::floor(s * 0.98f * 100.0f) / 100.0f;
                 auto [it, novo] = skale[ime].emplace(m.broj, s);
                 if (!novo) it->second = std::min(it->second, s);
                 if (m.nedostaje > 0)

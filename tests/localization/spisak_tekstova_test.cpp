@@ -10,6 +10,7 @@
 #include "core/podesavanja.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
+#include "platform/device/desktop_language.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/renderers.h"
@@ -263,6 +264,23 @@ TEST_F(Katalog, LanguageCodesAndNames) {
     EXPECT_EQ(Spisak_Tekstova::KodJezika("Turski"), "tr");
     EXPECT_EQ(Spisak_Tekstova::SviJezici()[25], "Norveski");
     EXPECT_EQ(Spisak_Tekstova::ImenaJezika[3], "P\xD0\xA3\xD0\xA1\xD0\xA1\xD0\x9A\xD0\x98\xD0\x99");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JezikUredjaja, LocaleVariablesInTheirOrder) {
+    struct Slucaj {
+        const char *all, *messages, *lang, *kod;
+    };
+    const Slucaj slucajevi[] = {
+        {"", "", "th_TH.UTF-8", "th"},  {"de_DE.UTF-8", "fr_FR", "es_ES", "de"}, {"", "pt_BR.UTF-8", "en_US", "pt"},
+        {"", "", "sr_RS@latin", "sr"},  {"C", "de_DE", "de_DE", ""},            {"", "", "POSIX", ""},
+        {"", "", "", ""},               {"C.UTF-8", "", "", ""},                 {"", "", "1x_YY", ""},
+    };
+    for (const Slucaj& s : slucajevi) EXPECT_EQ(eng::LanguageCodeOf(s.all, s.messages, s.lang), s.kod) << s.lang;
+    EXPECT_EQ(Spisak_Tekstova::JezikZaKod(eng::LanguageCodeOf("", "", "ja_JP.UTF-8")), "Japanski");
 }
 
 }  // namespace
