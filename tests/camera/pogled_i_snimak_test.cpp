@@ -17,7 +17,7 @@
 
 namespace {
 
-using kamera_test::PrivremeniFolder;
+using testsupport::TempDir;
 
 struct ViewportSlucaj {
     int w, h;
@@ -133,11 +133,11 @@ TEST(ScreenApplicationShot, StampIsUtcTwoDigitYearToSeconds) {
 }
 
 TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
-    PrivremeniFolder f;
+    TempDir f{"kamera"};
     const std::string zig = "240131235907";
     std::vector<std::string> imena;
     for (int i = 0; i < 12; ++i) {
-        const std::string put = kontrolaKamere::PutanjaNoveSlike(f.put, zig);
+        const std::string put = kontrolaKamere::PutanjaNoveSlike(f.path(), zig);
         ASSERT_FALSE(eng::Files::FileExists(put)) << put;
         ASSERT_TRUE(eng::Files::WriteAll(put, std::vector<uint8_t>{1, 2, 3}).ok());
         imena.push_back(eng::Files::FileName(put));
@@ -156,10 +156,10 @@ TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
 
     // A removed earlier picture does not give its name to a later one (it would sort
     // before pictures taken before it).
-    eng::Files::Delete(f.put + "/Photo0240131235907_1.png");
-    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.put, zig)), "Photo0240131235907_~12.png");
+    eng::Files::Delete(f.path() + "/Photo0240131235907_1.png");
+    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.path(), zig)), "Photo0240131235907_~12.png");
     // Another second starts again without a suffix.
-    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.put, "240131235908")),
+    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.path(), "240131235908")),
               "Photo0240131235908.png");
 }
 

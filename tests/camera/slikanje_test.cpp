@@ -12,6 +12,7 @@
 
 #include "effects/kontrola_efekata.h"
 #include "kamera_okruzenje.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ Opcije MirnaKamera(int w, int h, const std::string& slika) {
 
 class Slikanje : public ::testing::Test {
 protected:
-    kamera_test::PrivremeniFolder slike;
+    testsupport::TempDir slike{"kamera"};
 };
 
 TEST_F(Slikanje, SavesExactlyTheSquareViewWithTheOverlay) {
-    KameraOkruzenje t(MirnaKamera(480, 800, NapraviSliku(slike.put)));
+    KameraOkruzenje t(MirnaKamera(480, 800, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 1);  // effect 1 has overlay 0
     t.OtvoriKameru();
@@ -129,7 +130,8 @@ TEST_F(Slikanje, SavesExactlyTheSquareViewWithTheOverlay) {
 
 // The final file cannot be written (here: the file size limit, as on a full disk).
 TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    testsupport::ExpectError expected("kontrolaKamere: picture not saved: Files: cannot write");
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
@@ -172,7 +174,9 @@ TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
 // The picture folder became a regular file: the screen capture itself cannot be written,
 // and the capture gives up after 5 s the same way.
 TEST_F(Slikanje, UnwritableFolderGivesUpAfterFiveSeconds) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    testsupport::ExpectError expected1("failed: Files: cannot write");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: no screen capture within 5 s");
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
     std::filesystem::remove_all(t.Folder());
@@ -198,6 +202,8 @@ TEST_F(Slikanje, UnwritableFolderGivesUpAfterFiveSeconds) {
 // Without rendering no screen capture ever appears. A leftover temporary file of the same
 // second (an interrupted capture) must not be taken for this capture's screen shot.
 TEST_F(Slikanje, GiveUpNeverTakesALeftoverForTheCapture) {
+    testsupport::ExpectError expected1("skipped: rendering is off");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: no screen capture within 5 s");
     Opcije o;
     o.sirina = 480;
     o.visina = 800;
@@ -225,7 +231,7 @@ TEST_F(Slikanje, GiveUpNeverTakesALeftoverForTheCapture) {
 // Leaving the screen in the middle of a capture stops it; what it left is no picture, and
 // the next appearance is clean.
 TEST_F(Slikanje, LeavingMidCaptureLeavesNoPicture) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
     t.Dodirni(k.screenshot_dugme);

@@ -20,6 +20,8 @@
 
 #include "platform/base/log.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/log_expectations.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using eng::Log;
@@ -30,16 +32,13 @@ namespace {
 class PrefsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
         path_ = (dir_ / "prefs.sqlite").string();
         Log::ClearRecent();
     }
     void TearDown() override {
         Prefs::Close();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::vector<fs::path> CorruptCopies() const {
         std::vector<fs::path> out;
@@ -61,6 +60,7 @@ protected:
         }
         return false;
     }
+    testsupport::TempDir folder_{"prefs"};
     fs::path dir_;
     std::string path_;
 };
@@ -330,6 +330,9 @@ const DamageCase kDamage[] = {
 };
 
 TEST_F(PrefsFile, UnreadableStoresAreMovedAsideAndDefaultsUsed) {
+    testsupport::ExpectError expected1("is unreadable (file is not a database); moved aside");
+    testsupport::ExpectError expected2("is unreadable (integrity check:");
+    testsupport::ExpectError expected3("is unreadable (table prefs has the wrong columns); moved aside");
     for (const DamageCase& dc : kDamage) {
         SCOPED_TRACE(dc.name);
         for (auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
