@@ -127,7 +127,6 @@ int main(int argc, char** argv) {
     // A store that cannot be used says why in the log itself; the run goes on in memory.
     (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
-    PostaviJezikZaPokretanje(opt.language);
 
     // Device layer, cameras, sound.
     eng::DesktopDeviceOptions dev;
@@ -151,6 +150,7 @@ int main(int argc, char** argv) {
         SceneContext ctx(engine.scene(), opt.screenWidth, opt.screenHeight);
         BuildScene(ctx);
         engine.scene().Load();
+        IsporuciJezikUredjaja(engine.scene(), opt.language);
 
         if (window) {
 #ifdef VELMORA_HAS_WINDOW

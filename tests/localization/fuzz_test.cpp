@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 #include "platform/text/xml_texts.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST(FuzzResursa, MutatedResourcesNeverCrashAndFailWholly) {
             t.capitalCase = i == 1;
             spisak->tekstovi.push_back(t);
         }
+        testsupport::ExpectError odbijeno_u_logu("Spisak_Tekstova: Lokalizacija/Fuzz");
         std::mt19937 rng(20261224);
         int odbijeno = 0;
         for (int n = 0; n < 1500; ++n) {

@@ -16,6 +16,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 #include "tests/support/scene_kit.h"
 
@@ -94,6 +95,8 @@ TEST_F(Katalog, FirstStartAppliesEnglishAndStoresItsKeys) {
 }
 
 TEST_F(Katalog, DeviceLanguageActsOnceAndUnknownNamesGiveEnglish) {
+    testsupport::ExpectError prvi_put("PROMENI JEZIK ECL - NEMA KLJUC");
+    testsupport::ExpectError drugi_put("PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
     Sastavi("", true);
     spisak->PromeniJezikECL("Tajlandski");
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "PROMENI JEZIK ECL - NEMA KLJUC"));
@@ -228,6 +231,7 @@ TEST_F(Katalog, MalformedResourcesLeaveEveryTextAsItWas) {
         {"Deklaracija", "the first node is not the root element"},
         {"../pokvareno/Dobar", "not a language name"},
     };
+    testsupport::ExpectError odbijeno("Spisak_Tekstova: Lokalizacija/");
     Sastavi(kFixtures);
     spisak->Promeni_Jezik("Dobar");
     ASSERT_TRUE(spisak->poslednja_primena_uspela);
