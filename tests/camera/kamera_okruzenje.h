@@ -26,6 +26,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -100,6 +101,7 @@ public:
         d.picturesDir = podaci.put + "/pictures";
         d.profile.permissions = opcije.dozvole;
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({podaci.put, true}));
 
         eng::CameraSystemOptions c;
         c.profileCameras = opcije.kamere;

@@ -28,6 +28,7 @@
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "settings/notifikacije.h"
 #include "settings/zvuci.h"
 #include "tests/core/fake_device.h"
 
@@ -53,6 +54,7 @@ protected:
     Zvuci* zvuci = nullptr;
     eng::GameObject *pocetni = nullptr, *kamera = nullptr, *holder = nullptr, *crop = nullptr, *slika = nullptr,
                     *galerija = nullptr, *shareMeni = nullptr, *rate = nullptr;
+    RecordingNotifications* obavestenja = nullptr;
     Snimac* kameraSnimac = nullptr;
     Snimac* galerijaSnimac = nullptr;
 
@@ -69,6 +71,7 @@ protected:
         Komunikacija::broj_rate_a = 0;
         Komunikacija::Sada = [] { return std::chrono::system_clock::now(); };
         device = FakeDevice::Install();
+        obavestenja = RecordingNotifications::Install();
         eng::EngineConfig cfg;
         cfg.render = false;
         engine = std::make_unique<eng::Engine>(cfg);
@@ -91,6 +94,7 @@ protected:
         cam = camObj->AddComponent<eng::Camera>();
         cam->isMain = true;
 
+        s.CreateObject("Notifikacije")->AddComponent<Notifikacije>();
         eng::GameObject* hubObj = s.CreateObject("Komunikacija");
         hub = hubObj->AddComponent<Komunikacija>();
         s.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();

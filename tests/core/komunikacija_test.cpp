@@ -88,6 +88,7 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     const std::string file = (dataDir / "prefs.sqlite").string();
     ASSERT_TRUE(eng::Prefs::Open(file));
     Komunikacija::Sada = [t] { return time_point_cast<system_clock::duration>(t); };
+    device->held.insert("android.permission.POST_NOTIFICATIONS");
     Build();
     engine->SetPaused(true);
 
@@ -102,8 +103,8 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(stored, Komunikacija::VremeIzlazaTekst(time_point_cast<system_clock::duration>(t)));
-    EXPECT_TRUE(eng::Log::Contains(
-        "Komunikacija: ZakaziNotifikacije - no reminder scheduler in this build, nothing scheduled"));
+    // The pause also leaves the three reminders pending.
+    EXPECT_EQ(obavestenja->pending.size(), 3u);
 }
 
 TEST_F(Hub, ChosenPictureGoesToTheCropScreen) {
