@@ -1,6 +1,7 @@
 // The core objects and the start screen as the scene builders make them: order of the
 // single objects, the hub's and the start screen's references to other screens, the
 // sound player's clips, and a camera button press going all the way to the camera screen.
+#include "tests/support/log_expectations.h"
 #include "app/scene_context.h"
 #include "app/screens/core_objects.h"
 #include "settings/version_controller.h"
@@ -43,7 +44,7 @@ TEST_F(SceneBuild, SingleObjectsComeFirstInOrder) {
     Sastavi();
     const auto& top = engine->scene().root()->children();
     const char* imena[] = {"Podesavanja", "Komunikacija", "MiscellaneousHelper", "Zvuci", "AnimacijeNaslova",
-                           "VersionController"};
+                           "VersionController", "Spisak_Tekstova"};
     ASSERT_GE(top.size(), std::size(imena));
     for (size_t i = 0; i < std::size(imena); ++i) EXPECT_EQ(top[i]->name, imena[i]) << i;
     EXPECT_NE(top[0]->GetComponent<Podesavanja>(), nullptr);
@@ -87,6 +88,7 @@ TEST_F(SceneBuild, SoundPlayerLoadsTheGeneratedClips) {
 }
 
 TEST_F(SceneBuild, CameraButtonOpensTheCameraScreen) {
+    testsupport::ExpectError bezKljuca("PROMENI JEZIK ECL - NEMA KLJUC");
     device->held.insert("android.permission.CAMERA");
     Sastavi();
     engine->scene().Load();
