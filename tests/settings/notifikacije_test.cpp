@@ -15,7 +15,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "settings/notifikacije.h"
-#include "tests/core/fake_device.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/recording_notifications.h"
 
 namespace {
@@ -45,6 +46,9 @@ std::string KaoLokalno(int64_t t) {
 
 class Reminders : public ::testing::Test {
 protected:
+    // Every step of the reminders writes its "NotificationTag" line at the error level.
+    testsupport::ExpectError linije_{"NotificationTag"};
+
     void SetUp() override {
         const char* tz = std::getenv("TZ");
         staraZona_ = tz ? std::optional<std::string>(tz) : std::nullopt;
