@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/log_expectations.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
@@ -36,6 +37,7 @@ std::string Mutiraj(std::string s, std::mt19937& rng) {
 }
 
 TEST(FuzzResursa, MutatedResourcesNeverCrashAndFailWholly) {
+    testsupport::ExpectError odbijeno("Spisak_Tekstova: Lokalizacija/Fuzz");
     testsupport::TempDir dir;
     eng::Files::SetPersistentDataPath(dir.path());
     ASSERT_TRUE(eng::Prefs::Open(""));
