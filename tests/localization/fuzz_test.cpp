@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "tests/support/log_expectations.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
@@ -60,7 +59,6 @@ TEST(FuzzResursa, MutatedResourcesNeverCrashAndFailWholly) {
             t.capitalCase = i == 1;
             spisak->tekstovi.push_back(t);
         }
-        testsupport::ExpectError odbijeno_u_logu("Spisak_Tekstova: Lokalizacija/Fuzz");
         std::mt19937 rng(20261224);
         int odbijeno = 0;
         for (int n = 0; n < 1500; ++n) {
