@@ -171,7 +171,7 @@ TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
 // Two runs saving pictures of the same second into one folder at once: every picture
 // gets a name of its own and none is replaced.
 TEST(ScreenApplicationShot, RacingRunsNeverOverwriteEachOthersPictures) {
-    TempDir f{"kamera"};
+    testsupport::TempDir f("snimak");
     const std::string zig = "240131235907";
     constexpr int kRuns = 2, kPictures = 25;
     std::vector<pid_t> runs;

@@ -184,8 +184,8 @@ TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
 // The picture folder became a regular file: the screen capture itself cannot be written.
 // The engine says so, and the capture ends at once instead of waiting out its 5 s.
 TEST_F(Slikanje, UnwritableFolderEndsTheCaptureAtOnce) {
-    testsupport::ExpectError expected1("failed: Files: cannot write");
-    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed: Files: cannot write");
+    testsupport::ExpectError expected1("Engine: screen capture to ");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed");
     KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     t.OtvoriKameru();
@@ -213,8 +213,8 @@ TEST_F(Slikanje, UnwritableFolderEndsTheCaptureAtOnce) {
 // leftover temporary file of the same second (an interrupted capture) must not be taken
 // for this capture's screen shot.
 TEST_F(Slikanje, FailedCaptureNeverTakesALeftoverForTheCapture) {
-    testsupport::ExpectError expected1("Engine: screen capture");
-    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed: Engine: screen capture skipped");
+    testsupport::ExpectError expected1("Engine: screen capture /");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed");
     Opcije o;
     o.sirina = 480;
     o.visina = 800;

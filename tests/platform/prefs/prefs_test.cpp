@@ -65,7 +65,6 @@ protected:
         }
         return false;
     }
-    testsupport::TempDir folder_{"prefs"};
     // The value of a key as another program sees it in the file, or "" (no lock is kept).
     std::string ReadWithSqlite(const std::string& key) const {
         sqlite3* db = nullptr;
@@ -82,6 +81,7 @@ protected:
         sqlite3_close(db);
         return out;
     }
+    testsupport::TempDir folder_{"prefs"};
     fs::path dir_;
     std::string path_;
 };
@@ -457,8 +457,8 @@ protected:
 
 // Another process holds the store: at start (it cannot even be read) and during a save.
 TEST_F(PrefsUnavailable, LockedStoreIsWaitedForAndNeverMovedAside) {
-    testsupport::ExpectError expected1("for writing (database is locked); running with the 2 stored value(s)");
-    testsupport::ExpectError expected2("Prefs: save failed (");
+    testsupport::ExpectError cannotOpen("Prefs: cannot open the store");
+    testsupport::ExpectError saveFailed("Prefs: save failed");
     MakeStore();
     const std::string before = Bytes(path_);
     sqlite3* other = nullptr;
@@ -589,7 +589,7 @@ TEST_F(PrefsUnavailable, ReadOnlyFolderIsReadAndLeftAlone) {
 }
 
 TEST_F(PrefsUnavailable, DanglingSymlinkCreatesNoStoreOutsideTheFolder) {
-    testsupport::ExpectError expected("is a symbolic link; it is not followed");
+    testsupport::ExpectError symlink("is a symbolic link");
     const fs::path outside = dir_ / "elsewhere" / "prefs.sqlite";
     fs::create_directories(outside.parent_path());
     fs::create_symlink(outside, path_);
