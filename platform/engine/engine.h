@@ -73,7 +73,9 @@ public:
     // rendered at `superSize` times the screen's width and height. The file is written
     // after the frame is rendered (atomically: it appears complete or not at all).
     // Stored (uncompressed) PNG is the fastest to write and read back.
-    void CaptureScreenshot(const std::string& path, int superSize = 1, PngLevel level = PngLevel::Stored);
+    // `done`, when given, hears how it went (on the logic thread, in the frame that wrote it).
+    void CaptureScreenshot(const std::string& path, int superSize = 1, PngLevel level = PngLevel::Stored,
+                           std::function<void(const Status&)> done = {});
     int pendingCaptures() const { return int(captures_.size()); }
     // Last rendered frame at 1×.
     const Image& frame() const { return frame_; }
@@ -92,7 +94,12 @@ public:
     std::function<void(const Image&)> onPresent;
 
 private:
-    struct CaptureRequest { std::string path; int superSize; PngLevel level; };
+    struct CaptureRequest {
+        std::string path;
+        int superSize;
+        PngLevel level;
+        std::function<void(const Status&)> done;
+    };
     void ServeCaptures();
     EngineConfig config_;
     std::unique_ptr<Scene> scene_;
