@@ -1,12 +1,11 @@
 // The start screen: background, the application's name and the three big buttons
 // (camera, gallery, more apps), with the controller that also hands over to the working
 // screens.
-#include "app/screens/start_screen.h"
+#include "app/scene_context.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/scene_context.h"
 #include "app/ui_build.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "platform/engine/resources.h"
@@ -59,7 +58,7 @@ void DodajSpisak(std::vector<eng::GameObject*>& spisak, eng::GameObject* o) {
 
 }  // namespace
 
-eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
+eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     eng::GameObject* root = ctx.scene.CreateObject("PocetniEkran");
     root->layer = kLayerUI;
     root->SetActive(true);
@@ -114,4 +113,3 @@ eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
     return root;
 }
 
-eng::GameObject* BuildStartScreen(SceneContext& ctx) { return BuildStartScreenObjects(ctx); }

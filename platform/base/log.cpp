@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,7 @@ struct LogState {
     bool stderrColours = isatty(STDERR_FILENO) == 1;
     FILE* file = nullptr;
     std::deque<Log::Line> recent;
+    Log::Observer observer = nullptr;
 };
 
 LogState& State() {
@@ -111,6 +113,12 @@ void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
 void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
 
+void Log::Fatal(std::string_view line) {
+    Write(LogLevel::Error, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
 void Log::Write(LogLevel level, std::string_view line) {
     LogState& s = State();
     std::lock_guard lock(s.mu);
@@ -135,6 +143,12 @@ void Log::Write(LogLevel level, std::string_view line) {
     }
     s.recent.push_back({level, std::string(line)});
     if (s.recent.size() > kRecentMax) s.recent.pop_front();
+    if (s.observer) s.observer(level, line);
+}
+
+void Log::SetObserver(Observer observer) {
+    std::lock_guard lock(State().mu);
+    State().observer = observer;
 }
 
 std::string Log::LocalStamp() {

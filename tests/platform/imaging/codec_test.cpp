@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "reference_codecs.h"
+#include "tests/support/temp_dir.h"
 
 using namespace eng;
 using namespace imaging_test;
@@ -300,11 +301,10 @@ TEST(ImageFormat, SniffedBySignature) {
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-imaging-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir = folder_.path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::TempDir folder_{"imaging"};
     std::string dir;
 };
 

@@ -17,7 +17,8 @@
 #include "platform/grading/grading.h"
 #include "platform/grading/grading_kernels.h"
 #include "platform/imaging/codec.h"
-#include "tests/platform_grading/photo_like.h"
+#include "tests/platform/grading/photo_like.h"
+#include "tests/support/log_expectations.h"
 #include "tools/effect_looks.h"
 
 // The replaced operator new below hands out malloc memory and its delete frees it; GCC
@@ -285,6 +286,8 @@ int CountRecentStartingWith(const std::string& prefix) {
 }
 
 TEST(ColorGradingTest, RejectedTablesLeaveThePictureUnchangedAndLogOnce) {
+    testsupport::ExpectError expected1("ColorGrading: lookup table 1000x32 rejected");
+    testsupport::ExpectError expected2("ColorGrading: lookup table 1024x31 rejected");
     const Image src = photo_like::Make(40, 30, 1);
     for (auto [w, h] : {std::pair{1000, 32}, std::pair{1024, 31}}) {
         eng::Log::ClearRecent();

@@ -25,6 +25,8 @@
 
 #include "platform/base/log.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/log_expectations.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using eng::Log;
@@ -35,16 +37,13 @@ namespace {
 class PrefsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
         path_ = (dir_ / "prefs.sqlite").string();
         Log::ClearRecent();
     }
     void TearDown() override {
         Prefs::Close();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::vector<fs::path> CorruptCopies() const {
         std::vector<fs::path> out;
@@ -82,6 +81,7 @@ protected:
         sqlite3_close(db);
         return out;
     }
+    testsupport::TempDir folder_{"prefs"};
     fs::path dir_;
     std::string path_;
 };
@@ -364,6 +364,9 @@ const DamageCase kDamage[] = {
 };
 
 TEST_F(PrefsFile, UnreadableStoresAreMovedAsideAndDefaultsUsed) {
+    testsupport::ExpectError expected1("is unreadable (file is not a database); moved aside");
+    testsupport::ExpectError expected2("is unreadable (integrity check:");
+    testsupport::ExpectError expected3("is unreadable (table prefs has the wrong columns); moved aside");
     for (const DamageCase& dc : kDamage) {
         SCOPED_TRACE(dc.name);
         for (auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
@@ -454,6 +457,8 @@ protected:
 
 // Another process holds the store: at start (it cannot even be read) and during a save.
 TEST_F(PrefsUnavailable, LockedStoreIsWaitedForAndNeverMovedAside) {
+    testsupport::ExpectError cannotOpen("Prefs: cannot open the store");
+    testsupport::ExpectError saveFailed("Prefs: save failed");
     MakeStore();
     const std::string before = Bytes(path_);
     sqlite3* other = nullptr;
@@ -584,6 +589,7 @@ TEST_F(PrefsUnavailable, ReadOnlyFolderIsReadAndLeftAlone) {
 }
 
 TEST_F(PrefsUnavailable, DanglingSymlinkCreatesNoStoreOutsideTheFolder) {
+    testsupport::ExpectError symlink("is a symbolic link");
     const fs::path outside = dir_ / "elsewhere" / "prefs.sqlite";
     fs::create_directories(outside.parent_path());
     fs::create_symlink(outside, path_);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/device/device.h"
+#include "tests/support/temp_dir.h"
 
 using eng::CameraSpec;
 using eng::DeviceProfile;
@@ -134,9 +135,9 @@ TEST(DeviceProfile, MistakesNameTheLine) {
 }
 
 TEST(DeviceProfile, LoadFileNamesTheFile) {
-    char tmpl[] = "/tmp/velmora-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::filesystem::path dir = tmpl;
+    testsupport::TempDir folder("profile");
+    ASSERT_FALSE(folder.path().empty());
+    std::filesystem::path dir = folder.path();
     std::string good = (dir / "good.profile").string(), bad = (dir / "bad.profile").string();
     std::ofstream(good) << "api_level = 30\nnetwork = on\n";
     std::ofstream(bad) << "api_level = 30\nnetwork = sometimes\n";
@@ -153,7 +154,6 @@ TEST(DeviceProfile, LoadFileNamesTheFile) {
 
     auto m = eng::DeviceProfile::LoadFile((dir / "missing.profile").string());
     EXPECT_FALSE(m.ok());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

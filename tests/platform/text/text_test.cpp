@@ -12,6 +12,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/text/font.h"
 #include "platform/text/text_layout.h"
+#include "tests/support/log_expectations.h"
 
 namespace eng {
 namespace {
@@ -74,6 +75,7 @@ TEST(RichText, DecodesUtf8AndReplacesMalformedBytes) {
 }
 
 TEST(Fonts, KindsLoadTheirFilesAndMissingFilesFail) {
+    testsupport::ExpectError expected("Font: no font file at /nonexistent/font.ttf");
     EXPECT_EQ(Font::Get(FontKind::Normal)->path(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     EXPECT_EQ(Font::Get(FontKind::Thai)->path(), "/usr/share/fonts/truetype/tlwg/Garuda.ttf");
     EXPECT_NE(Font::Get(FontKind::Icons)->path().find("MaterialIcons-Regular.ttf"), std::string::npos);

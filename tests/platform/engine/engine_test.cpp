@@ -11,6 +11,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/time.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ TEST_F(TaskTest, RestartByNameStopsTheRunningOne) {
 }
 
 TEST_F(TaskTest, SwitchingTheObjectOffStopsEveryTaskAndInactiveObjectsCannotStartOne) {
+    testsupport::ExpectError expected("Engine: task \"c\" not started: T is not active");
     t->StartTask("a", t->Forever("a"));
     t->StartTask("b", t->Waits(0.1f));
     obj->SetActive(false);
@@ -239,6 +241,8 @@ TEST_F(EngineTest, ATaskThatSwitchesItsOwnObjectOffEndsSafely) {
 // ---------------------------------------------------------------- messages
 
 TEST_F(EngineTest, MessagesReachHandlersAndMissingReceiversAreLogged) {
+    testsupport::ExpectError expected1("Engine: message \"Ping\" to M takes an int");
+    testsupport::ExpectError expected2("SendMessage Ping has no receiver!");
     auto* o = scene.CreateObject("M");
     o->AddComponent<Recorder>("m");
     auto* empty = scene.CreateObject("Empty");
@@ -371,6 +375,16 @@ TEST_F(EngineTest, LoopingClipFiresItsEventOncePerLoopAndMovesTheObject) {
     anim->Stop();
     for (int i = 0; i < 60; ++i) engine.Frame();
     EXPECT_EQ(counter->ticks, 3);
+}
+
+// Code that asks for the engine while none exists is a programming error: it stops at
+// once with a message instead of getting an engine nobody configured.
+TEST(EngineGet, WithoutAnEngineStopsWithAMessage) {
+    ASSERT_FALSE(eng::Engine::Exists());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(eng::Engine::Get(), "Engine: Engine::Get\\(\\) called while no engine exists");
+    eng::Engine engine{LogicOnly()};
+    EXPECT_EQ(&eng::Engine::Get(), &engine);
 }
 
 }  // namespace

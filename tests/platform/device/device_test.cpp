@@ -18,6 +18,7 @@
 #include "platform/base/log.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -46,9 +47,8 @@ bool WaitFor(const std::function<bool()>& cond, double seconds = 10) {
 class DesktopDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-device-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
         pictures_ = dir_ / "Pictures";
         data_ = dir_ / "data";
         fs::create_directories(pictures_);
@@ -60,8 +60,6 @@ protected:
     void TearDown() override {
         if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
         engine_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::unique_ptr<DeviceServices> Make(const std::string& profileText, bool headless = true) {
@@ -103,6 +101,7 @@ protected:
     }
     void Frame() { engine_->Frame(); }
 
+    testsupport::TempDir folder_{"device"};
     fs::path dir_, pictures_, data_;
     std::optional<Engine> engine_;
     std::string savedPath_;
@@ -374,18 +373,20 @@ TEST_F(DesktopDeviceTest, MoveToBackgroundPausesBetweenFrames) {
 TEST_F(DesktopDeviceTest, ProcessWideInstance) {
     Device::Install(nullptr);
     EXPECT_FALSE(Device::Installed());
-    Log::ClearRecent();
-    DeviceServices& def = Device::Get();
-    EXPECT_TRUE(Device::Installed());
-    EXPECT_EQ(def.ApiLevel(), 33);
-    bool warned = false;
-    for (const auto& l : Log::Recent())
-        warned |= l.level == LogLevel::Warning && l.text.find("Device: no device installed") == 0;
-    EXPECT_TRUE(warned);
-
     Device::Install(Make("api_level = 28\n"));
+    EXPECT_TRUE(Device::Installed());
     EXPECT_EQ(Device::Get().ApiLevel(), 28);
     Device::Install(nullptr);
+}
+
+// Asking for the device before one is installed is a programming error: the program stops
+// with a message instead of reaching the user's desktop through a stand-in. (No fixture:
+// the death test's child process ends without cleaning up.)
+TEST(DeviceGet, BeforeAnInstallStopsWithAMessage) {
+    Device::Install(nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Device::Get(), "Device: Device::Get\\(\\) called before a device was installed");
+    EXPECT_FALSE(Device::Installed());
 }
 
 }  // namespace

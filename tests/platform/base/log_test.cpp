@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/base/log.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ TEST(LogTest, ColourTagsBecomeAnsiSequencesOrAreTakenOut) {
 
 TEST(LogTest, StderrShowsWarningsByDefaultWithoutTags) {
     eng::Log::SetStderrColours(false);
+    testsupport::ExpectError expected("Png: truncated");
     testing::internal::CaptureStderr();
     eng::Log::Info("Chatter: <color=white>hidden</color>");
     eng::Log::Warning("<color=yellow>Camera:</color> no webcam");
@@ -45,6 +48,7 @@ TEST(LogTest, EveryFileLineStartsWithTheLocalTime) {
     testsupport::TempDir dir;
     const std::string path = dir.path() + "/velmora.log";
     ASSERT_TRUE(eng::Log::OpenFile(path));
+    testsupport::ExpectError expected("second\nline");
     eng::Log::Info("<color=red>Gallery:</color> first");
     eng::Log::Error("second\nline");
     eng::Log::CloseFile();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "tests/support/temp_dir.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -31,14 +32,8 @@ namespace {
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        ASSERT_FALSE(folder_.path().empty());
+        dir = folder_.path();
     }
     // Every entry in `d`, hidden ones included.
     static std::vector<std::string> Entries(const std::string& d) {
@@ -50,6 +45,7 @@ protected:
     static void Touch(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
     static std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+    testsupport::TempDir folder_{"files"};
     std::string dir;
 };
 

@@ -3,7 +3,6 @@
 // sound player's clips, and a camera button press going all the way to the camera screen.
 #include "app/scene_context.h"
 #include "app/screens/core_objects.h"
-#include "app/screens/start_screen.h"
 #include "settings/version_controller.h"
 #include "tests/core/core_scene.h"
 #include "ui/animacije_naslova.h"
@@ -24,7 +23,7 @@ protected:
         camObj->localPosition = {0, 0, -10};
         cam = camObj->AddComponent<eng::Camera>();
         cam->isMain = true;
-        BuildStartScreenObjects(*ctx);
+        BuildStartScreen(*ctx);
         kameraEkran = s.CreateObject("KameraEkran");
         holderKamera = kameraEkran->CreateChild("HolderKamera");
         kameraEkran->SetActive(false);
