@@ -91,8 +91,13 @@ inline eng::Result<eng::Lut3D> Parse(std::string_view text, const std::string& n
         line = line.substr(first);
         auto bad = [&](const std::string& what) { return eng::Fail(name + ":" + std::to_string(lineNo) + ": " + what); };
 
-        if (std::isalpha(static_cast<unsigned char>(line[0]))) {
-            const size_t sp = line.find_first_of(" \t");
+        // A keyword starts with a letter, but "nan" and "inf" also read as numbers: those
+        // are data lines with a bad value.
+        const size_t sp = line.find_first_of(" \t");
+        float probe[3];
+        bool probeNonFinite = false;
+        const bool isNumber = ReadNumbers(line.substr(0, sp), probe, probeNonFinite) == 1;
+        if (std::isalpha(static_cast<unsigned char>(line[0])) && !isNumber) {
             const std::string key(line.substr(0, sp));
             const std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp);
             float v[3];

@@ -205,8 +205,14 @@ std::string BaseName(const std::string& path) {
 
 enum class Format { Png, Jpeg };
 
-// The format an output's extension names; false for any other extension.
+// The format an output's extension names; false for any other extension. Standard
+// output, FIFOs and devices need no extension: they take `f` as given (--format).
 bool FormatOfName(const std::string& path, Format& f) {
+    if (path == "-") return true;
+    if (auto resolved = fx_files::ResolveOutput(path); resolved) {
+        std::string why;
+        if (fx_files::KindOf(resolved.value(), why) == fx_files::OutputKind::Stream) return true;
+    }
     const std::string name = Lower(eng::Files::FileName(path));
     const size_t dot = name.find_last_of('.');
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -601,7 +607,7 @@ int main(int argc, char** argv) {
         if (o.effect || o.lutFile || o.output || o.outDir) return Usage("--sheet shows every effect: give it one input and no -o, --out-dir, --effect or --lut");
         if (o.inputs.size() != 1) return Usage("--sheet takes one input");
         Format f = chosen;
-        if (*o.sheet != "-" && !FormatOfName(*o.sheet, f))
+        if (!FormatOfName(*o.sheet, f))
             return Usage("cannot tell the format of " + *o.sheet + ": name it .png, .jpg or .jpeg");
         Landing landing;
         if (std::string err = CheckOutput(*o.sheet, inputIds, landing); !err.empty()) return Usage(err);
@@ -643,7 +649,7 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     if (o.output) {
         Job job{o.inputs[0], *o.output, chosen};
-        if (*o.output != "-" && !FormatOfName(*o.output, job.format))
+        if (!FormatOfName(*o.output, job.format))
             return Usage("cannot tell the output format of " + *o.output + ": name it .png, .jpg or .jpeg");
         Landing landing;
         if (std::string err = CheckOutput(*o.output, inputIds, landing); !err.empty()) return Usage(err);
