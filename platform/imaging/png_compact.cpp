@@ -102,7 +102,8 @@ const uint8_t* FileRow(const Image& img, int y, int channels, uint8_t* scratch) 
 
 // ---- walking a deflate stream -----------------------------------------------------------
 
-// Reads bits LSB first; the buffer has at least 8 readable bytes past its end.
+// Reads bits LSB first; the buffer has at least 16 readable bytes past its end. Callers
+// check Over() often enough that a read never starts more than 8 bytes past the end.
 struct BitReader {
     const uint8_t* p;
     size_t bits;  // stream length in bits
@@ -187,7 +188,7 @@ bool ReadDynamicTables(BitReader& in, Tables& t) {
     if (hlit > 286 || hdist > 30) return false;
     uint8_t cl[19] = {};
     for (int i = 0; i < hclen; ++i) cl[kOrder[i]] = uint8_t(in.Get(3));
-    if (!t.lengths.Build(cl, 19)) return false;
+    if (in.Over() || !t.lengths.Build(cl, 19)) return false;
     uint8_t lens[286 + 30] = {};
     const int total = hlit + hdist;
     for (int i = 0; i < total;) {
@@ -230,6 +231,7 @@ bool FindFinalBlock(const uint8_t* data, size_t size, size_t& finalHeader, size_
             const uint32_t len = in.Get(16), nlen = in.Get(16);
             if (in.Over() || len != (~nlen & 0xFFFF)) return false;
             in.pos += size_t(len) * 8;
+            if (in.Over()) return false;
         } else if (type == 1 || type == 2) {
             const Tables* t = &FixedTables();
             if (type == 2) {
