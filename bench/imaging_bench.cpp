@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_imaging/reference_codecs.h"
+#include "tests/platform/imaging/reference_codecs.h"
 #include "platform/base/image.h"
 #include "platform/base/thread_pool.h"
 #include "platform/files/files.h"
