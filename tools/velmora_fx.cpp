@@ -276,8 +276,19 @@ eng::Result<std::vector<uint8_t>> ReadInput(const std::string& path) {
     return data;
 }
 
-eng::Result<eng::BytePieces> Encode(const Image& pic, Format format, int quality, eng::ThreadPool* pool) {
+// JPEG has no transparency: see-through pixels are laid over white, as on a page.
+void FlattenOnWhite(Image& pic) {
+    for (size_t i = 0; i < pic.pixels.size(); i += 4) {
+        const unsigned a = pic.pixels[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) pic.pixels[i + c] = uint8_t((pic.pixels[i + c] * a + 255 * (255 - a) + 127) / 255);
+        pic.pixels[i + 3] = 255;
+    }
+}
+
+eng::Result<eng::BytePieces> Encode(Image& pic, Format format, int quality, eng::ThreadPool* pool) {
     if (format == Format::Jpeg) {
+        FlattenOnWhite(pic);
         auto jpg = eng::EncodeJpeg(pic, quality);
         if (!jpg) return eng::Fail(jpg.error());
         eng::BytePieces one;

@@ -246,6 +246,13 @@ TEST_F(VelmoraFxTest, BehavesAsAUnixToolFormatsFollowTheExtension) {
     const eng::Image jpegBack = Load((dir_ / "b.JPG").string());
     EXPECT_LE(MaxDiff(jpegBack, Load((dir_ / "a.png").string())), 40);
 
+    // JPEG has no alpha: see-through pixels are laid over white.
+    eng::Image clear(16, 16);
+    clear.Fill(0, 0, 0, 0);
+    ASSERT_TRUE(eng::WritePngFile((dir_ / "clear.png").string(), clear).ok());
+    ASSERT_EQ(Tool("--effect 2 --strength 0 " + (dir_ / "clear.png").string() + " -o " + (dir_ / "clear.jpg").string()).status, 0);
+    EXPECT_GE(Load((dir_ / "clear.jpg").string()).at(8, 8)[0], 250);
+
     ToolRun r = Tool("--effect 2 " + in + " -o " + (dir_ / "d.webp").string());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(".png, .jpg or .jpeg"), std::string::npos) << r.err;
