@@ -28,6 +28,7 @@
 #include <spng.h>
 
 #include "platform/files/files.h"
+#include "platform/imaging/jpeg_error.h"
 
 namespace eng {
 namespace {
@@ -243,17 +244,8 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes) {
 // ---------------------------------------------------------------------------------------
 // JPEG decoding
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
+using jpeg_detail::JpegError;
+using jpeg_detail::JpegErrorExit;
 
 // Warnings are quiet, except those that mean the picture data is missing or broken:
 // the data running out (at the end of the file, or at a marker in the middle of a scan)

@@ -1,6 +1,5 @@
-// JPEG encoding through libjpeg-turbo into memory. libjpeg's fatal errors jump back here
-// (it would otherwise exit the process); the frame holds no object with a destructor
-// between the setjmp and the calls that may jump.
+// JPEG encoding through libjpeg-turbo into memory. libjpeg's fatal errors jump back to
+// the setjmp in CompressInto (see jpeg_error.h).
 #include "platform/imaging/jpeg_writer.h"
 
 #include <csetjmp>
@@ -10,20 +9,10 @@
 
 #include <jpeglib.h>
 
+#include "platform/imaging/jpeg_error.h"
+
 namespace eng {
 namespace {
-
-struct WriteError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void WriteErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<WriteError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
 
 void QuietMessage(j_common_ptr, int) {}
 
@@ -31,10 +20,10 @@ void QuietMessage(j_common_ptr, int) {}
 bool CompressInto(const Image& img, int quality, unsigned char** out, unsigned long* outSize, char* message,
                   size_t messageSize) {
     jpeg_compress_struct cinfo;
-    WriteError err;
+    jpeg_detail::JpegError err;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = WriteErrorExit;
+    err.mgr.error_exit = jpeg_detail::JpegErrorExit;
     err.mgr.emit_message = QuietMessage;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
