@@ -379,11 +379,12 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
     const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
     const int threads = pool ? pool->size() : 1;
     if (bandBytes == 0) {
-        // Bands of a few megabytes: enough of them to keep every thread busy, small enough
-        // that the bands being filtered at once stay a fraction of the picture.
-        bandBytes = threads > 1 ? size_t(4) << 20 : SIZE_MAX;
+        // Bands of a few megabytes: enough of them to keep every thread busy, and small
+        // enough that the filtered rows held at once stay a fraction of the picture (on
+        // one thread too, so a large picture never needs a filtered copy of itself).
         const size_t raw = rowBytes * size_t(img.height);
-        if (threads > 1) bandBytes = std::max(std::min(bandBytes, raw / size_t(2 * threads)), size_t(256) << 10);
+        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(2 * threads)), size_t(256) << 10)
+                                : size_t(8) << 20;
     }
     int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
                                        size_t(img.height)));
