@@ -24,6 +24,8 @@ const char* UsageText() {
            "  --device-profile FILE   device profile (API level, packages, permissions, cameras)\n"
            "  --log-level LEVEL       info | warning | error | off (stderr; the log file keeps all)\n"
            "  --assets DIR            generated assets folder (default: the build's)\n"
+           "  --open PATH             show this picture as one handed over by another program; when\n"
+           "                          Velmora already runs on the data folder, it is handed to that run\n"
            "  --demo                  run the built-in demo headless\n"
            "  --version               print the version\n"
            "  --help                  this text\n";
@@ -47,6 +49,7 @@ eng::Result<Options> ParseOptions(int argc, char** argv) {
         else if (a == "--script") { if (!value(o.scriptPath)) return eng::Fail("--script needs a file"); }
         else if (a == "--device-profile") { if (!value(o.deviceProfile)) return eng::Fail("--device-profile needs a file"); }
         else if (a == "--assets") { if (!value(o.assetsDir)) return eng::Fail("--assets needs a directory"); }
+        else if (a == "--open") { if (!value(o.openPath) || o.openPath.empty()) return eng::Fail("--open needs a picture file"); }
         else if (a == "--log-level") {
             if (!value(o.logLevel)) return eng::Fail("--log-level needs info, warning, error or off");
             if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error" && o.logLevel != "off")

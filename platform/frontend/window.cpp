@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -36,6 +37,8 @@
 
 namespace eng {
 namespace {
+
+std::atomic<bool> g_raiseRequested{false};
 
 constexpr const char* kPinchHelp =
     "Pinch with a mouse: hold Ctrl and drag with the left mouse button. Finger 0 follows the "
@@ -116,6 +119,10 @@ public:
         int frames = 0;
         while (!engine_.quitRequested()) {
             const auto start = Clock::now();
+            if (g_raiseRequested.exchange(false)) {
+                SDL_RestoreWindow(window_);
+                SDL_RaiseWindow(window_);
+            }
             SDL_Event e;
             if (engine_.paused()) {
                 // Minimised: no frames run; wait for the window to come back.
@@ -320,6 +327,8 @@ bool DisplayAvailable() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
+
+void RaiseWindow() { g_raiseRequested = true; }
 
 int RunWindow(Engine& engine, const WindowOptions& opts) {
     Window w(engine, opts);
