@@ -91,15 +91,19 @@ void Engine::Frame(double realDelta) {
 
     // 7. Render and serve captures.
     if (renderer_) {
-        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1);
+        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
+        frameChanged_ = !renderer_->lastStats().unchanged;
         ServeCaptures();
         if (onPresent) onPresent(frame_);
-    } else if (!captures_.empty()) {
-        std::vector<CaptureRequest> skipped;
-        skipped.swap(captures_);
-        for (auto& c : skipped) {
-            Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
-            if (c.done) c.done(Fail("Engine: screen capture skipped: rendering is off"));
+    } else {
+        frameChanged_ = false;
+        if (!captures_.empty()) {
+            std::vector<CaptureRequest> skipped;
+            skipped.swap(captures_);
+            for (auto& c : skipped) {
+                Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
+                if (c.done) c.done(Fail("Engine: screen capture skipped: rendering is off"));
+            }
         }
     }
 

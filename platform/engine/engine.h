@@ -27,7 +27,7 @@ struct EngineConfig {
     int screenHeight = 1920;
     double fixedStep = 1.0 / 60.0;  // seconds per frame for the fixed clock
     bool fixedClock = true;         // headless and tests; the window uses real time
-    int renderThreads = 0;          // 0 = all cores
+    int renderThreads = 0;          // 0 = the shared pool (the CPUs the process may use)
     bool render = true;             // false: no frame is drawn (logic-only tests)
 };
 
@@ -79,6 +79,10 @@ public:
     int pendingCaptures() const { return int(captures_.size()); }
     // Last rendered frame at 1×.
     const Image& frame() const { return frame_; }
+    // Whether the last Frame() drew new pixels. False when the scene would have looked
+    // exactly as before (the frame was kept) or nothing was rendered; a frontend then
+    // has nothing new to show.
+    bool frameChanged() const { return frameChanged_; }
     // Renders the current scene into `out` at `magnification` without advancing time.
     void RenderTo(Image& out, int magnification = 1);
     SceneRenderer* renderer() { return renderer_.get(); }
@@ -106,7 +110,7 @@ private:
     std::vector<FrameHook*> hooks_;
     std::mutex postMu_;
     std::vector<std::function<void()>> posted_, running_;
-    bool paused_ = false, quit_ = false, shutDown_ = false;
+    bool paused_ = false, quit_ = false, shutDown_ = false, frameChanged_ = false;
 };
 
 }  // namespace eng
