@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/demo.h"
+#include "app/device_language.h"
 #include "app/hand_over.h"
 #include "app/options.h"
 #include "app/scene_context.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     // A store that cannot be used says why in the log itself; the run goes on in memory.
     (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
+    PostaviJezikZaPokretanje(opt.language);
 
     // Device layer, cameras, sound.
     eng::DesktopDeviceOptions dev;

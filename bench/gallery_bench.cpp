@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_imaging/reference_codecs.h"
+#include "tests/platform/imaging/reference_codecs.h"
 #include "app/scene_context.h"
 #include "core/podesavanja.h"
 #include "gallery/kontrola_galerije.h"

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "app/device_language.h"
 #include "app/scene_context.h"
 #include "app/ui_build.h"
 #include "core/komunikacija.h"
 #include "core/miscellaneous_helper.h"
 #include "core/podesavanja.h"
+#include "localization/brojevi_tekstova.h"
+#include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
@@ -96,5 +99,18 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     BuildUiSounds(ctx);
     BuildTitleAnimator(ctx);
     ctx.scene.CreateObject("VersionController")->AddComponent<VersionController>();
+    // The text catalogue comes before every screen: the screens register their texts with
+    // it as they are built, and it applies the language before the first frame.
+    eng::GameObject* spisak = ctx.scene.CreateObject("Spisak_Tekstova");
+    spisak->AddComponent<Spisak_Tekstova>();
+    auto* isporuka = spisak->AddComponent<IsporukaJezikaUredjaja>();
+    isporuka->Spisak_Tekstova_objekat = spisak;
+    isporuka->jezik_za_ovo_pokretanje = JezikZaPokretanje();
+    // The four titles (crop, camera, photo, gallery) sit between the back and home buttons.
+    const int naslovi[4] = {brojevi_tekstova::Isecanje, brojevi_tekstova::Kamera, brojevi_tekstova::Slika,
+                            brojevi_tekstova::Galerija};
+    eng::GameObject* animator = ctx.scene.Find("AnimacijeNaslova");
+    for (int i = 0; animator && i < 4 && i < animator->childCount(); ++i)
+        ui::Lokalizuj(animator->GetChild(i), naslovi[i], {ctx.worldWidth() - 2.8f, 0.6f});
     return podesavanja;
 }

@@ -431,16 +431,9 @@ std::unique_ptr<DeviceServices> MakeDesktopDevice(DesktopDeviceOptions options) 
 DeviceServices& Device::Get() {
     InstalledDevice& i = Inst();
     std::lock_guard lock(i.mu);
-    if (!i.services) {
-        DesktopDeviceOptions o;
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wl = std::getenv("WAYLAND_DISPLAY");
-        o.headless = !(x11 && *x11) && !(wl && *wl);
-        Log::Warning(std::string("Device: no device installed; using a desktop device with an "
-                                 "empty profile") +
-                     (o.headless ? " (headless)" : ""));
-        i.services = MakeDesktopDevice(std::move(o));
-    }
+    // The entry point installs the device it runs on and every test installs its own; a
+    // silent stand-in here would reach the user's real folders and programs.
+    if (!i.services) Log::Fatal("Device: Device::Get() called before a device was installed");
     return *i.services;
 }
 

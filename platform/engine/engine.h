@@ -45,6 +45,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The current engine; calling it while none exists logs and stops the program.
     static Engine& Get();
     static bool Exists();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/core/core_scene.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST_F(Hub, ChosenPictureGoesToTheCropScreen) {
 }
 
 TEST_F(Hub, NamedCallbacks) {
+    testsupport::ExpectError expected("Komunikacija: unknown callback \"NepoznatPoziv\"");
     Build();
     struct Prelaz {
         const char* arg;
@@ -337,6 +339,8 @@ TEST_F(Hub, SecondInstancesDestroyTheirOwnObjects) {
 }
 
 TEST_F(Hub, DeviceServicesForTheScreens) {
+    testsupport::ExpectError expected1("HAS NETWORK CONNECTION - ANDROID : False");
+    testsupport::ExpectError expected2("URL: fb://page/1, cought an error!");
     Build();
     device->lastPicture = "/dcim/newest.jpg";
     hub->ProveriZadnjuSliku();

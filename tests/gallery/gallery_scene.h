@@ -35,6 +35,7 @@
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
 #include "settings/zvuci.h"
+#include "tests/support/temp_dir.h"
 #include "ui/animacije_naslova.h"
 
 // Writes down the named messages it receives (any argument).
@@ -50,6 +51,7 @@ public:
 class GalleryScene : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<testsupport::TempDir> folder_;
     std::filesystem::path dir;
     std::string folder;  // the picture folder
     std::string album;   // the device gallery's "Velmora" album
@@ -66,10 +68,10 @@ protected:
     // Fresh folders, store and device for a screen of w × h (tests of other shapes call it again).
     void Pripremi(int w, int h) {
         engine.reset();
-        if (!dir.empty()) Obrisi();
-        char tmpl[] = "/tmp/velmora-gallery-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        folder_.reset();  // the previous shape's folder goes first
+        folder_ = std::make_unique<testsupport::TempDir>("gallery");
+        ASSERT_FALSE(folder_->path().empty());
+        dir = folder_->path();
         eng::Files::SetPersistentDataPath(dir.string());
         folder = (dir / "Velmora").string();
         album = (dir / "pics" / "Velmora").string();
@@ -96,11 +98,7 @@ protected:
         engine.reset();
         eng::Input::Reset();
         eng::Prefs::Close();
-        Obrisi();
-    }
-    void Obrisi() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        folder_.reset();
     }
 
     // Builds and loads the scene (the gallery stays off).

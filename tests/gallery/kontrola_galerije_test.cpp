@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "share/kontrola_share_menija.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void OcekujBlizu(eng::Vec3 a, eng::Vec3 b) {
 // ------------------------------------------------------------------ listing
 
 TEST_F(GalleryScene, ListsFilesContainingPhoto0InNameOrder) {
+    testsupport::ExpectError expected("xPhoto0.txt: Image: not a PNG or JPEG file");
     const std::string b = Slika("Photo0240101000002.png", 8);
     const std::string a = Slika("Photo0240101000001.png", 9);
     Slika("Photo1240101000003.png", 10);  // a capture's temporary file
@@ -283,6 +285,9 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
         Fajl("Photo0240101000003.png", std::string(png->begin(), png->begin() + long(png->size() / 2)));
     const std::string b = Slika("Photo0240101000004.png", 9);
     const std::string zadnja = Fajl("Photo0240101000005.png", "");
+    testsupport::ExpectError los1("kontrolaGalerije: cannot show " + prva);
+    testsupport::ExpectError los2("kontrolaGalerije: cannot show " + sredina);
+    testsupport::ExpectError los3("kontrolaGalerije: cannot show " + zadnja);
     auto prikazana = [&] { return k->fajlovi_[size_t(k->trenutni_r_b_slike)]; };
     auto sirinaZa = [&](const std::string& put) { return put == a ? 8 : 9; };
     Build();

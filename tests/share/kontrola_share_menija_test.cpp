@@ -27,6 +27,7 @@
 #include "share/kontrola_share_menija.h"
 #include "share/kontrola_share_menija_treci_red.h"
 #include "share/kontrola_share_menija_za_redove.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ public:
 class ShareMenu : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
+    testsupport::TempDir folder_{"share"};
     std::filesystem::path dir;
     eng::Camera* cam = nullptr;
     Zvuci* zvuci = nullptr;
@@ -57,9 +59,8 @@ protected:
     std::array<eng::GameObject*, 5> meniji{};
 
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-share-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir = folder_.path();
         eng::Files::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(eng::Prefs::Open(""));
         eng::Prefs::DeleteAll();
@@ -76,8 +77,6 @@ protected:
         engine.reset();
         eng::Input::Reset();
         eng::Prefs::Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // A button: collider, child 0 with two coloured parts, child 1 the icon holder.
