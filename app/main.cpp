@@ -19,6 +19,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/device/single_instance.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
@@ -166,6 +167,10 @@ int main(int argc, char** argv) {
     dev.headless = headless;
     dev.dataDir = data;
     eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::DesktopNotificationOptions notes;
+    notes.dataDir = data;
+    notes.headless = headless;
+    eng::Notifications::Install(eng::MakeDesktopNotifications(notes));
     eng::CameraSystem::Configure(CameraOptions(opt, profile));
     eng::Audio::OpenDevice();
 

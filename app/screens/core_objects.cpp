@@ -15,6 +15,7 @@
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
+#include "settings/notifikacije.h"
 #include "settings/version_controller.h"
 #include "settings/zvuci.h"
 #include "ui/animacije_naslova.h"
@@ -84,6 +85,9 @@ eng::GameObject* BuildUiSounds(SceneContext& ctx) {
 eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     eng::GameObject* podesavanja = ctx.scene.CreateObject("Podesavanja");
     podesavanja->AddComponent<Podesavanja>();
+    // Before the hub: the scene is torn down last object first, so the reminders are
+    // still there when the hub schedules them at the end of the run.
+    ctx.scene.CreateObject("Notifikacije")->AddComponent<Notifikacije>();
 
     eng::GameObject* hubObj = ctx.scene.CreateObject("Komunikacija");
     auto* hub = hubObj->AddComponent<Komunikacija>();

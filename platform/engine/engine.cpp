@@ -150,6 +150,9 @@ void Engine::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     scene_->BroadcastQuit();
+    // Components finish as they would when their objects go: switch-off and destroy
+    // steps run (the hub schedules the reminders there).
+    scene_->DestroyAll();
 }
 
 }  // namespace eng

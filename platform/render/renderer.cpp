@@ -633,8 +633,10 @@ struct SceneRenderer::Impl {
     template <typename T>
     void Put(T v) {
         static_assert(std::is_arithmetic_v<T>);
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        description.insert(description.end(), b, b + sizeof(T));
+        // resize and copy: GCC 12 at -O3 takes the range insert of a few bytes for an overflow.
+        const size_t at = description.size();
+        description.resize(at + sizeof(T));
+        std::memcpy(description.data() + at, &v, sizeof(T));
     }
     void Put(const raster::Clip& c) {
         for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);

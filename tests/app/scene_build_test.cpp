@@ -4,6 +4,7 @@
 #include "tests/support/log_expectations.h"
 #include "app/scene_context.h"
 #include "app/screens/core_objects.h"
+#include "settings/notifikacije.h"
 #include "settings/version_controller.h"
 #include "tests/core/core_scene.h"
 #include "ui/animacije_naslova.h"
@@ -43,14 +44,15 @@ protected:
 TEST_F(SceneBuild, SingleObjectsComeFirstInOrder) {
     Sastavi();
     const auto& top = engine->scene().root()->children();
-    const char* imena[] = {"Podesavanja", "Komunikacija", "MiscellaneousHelper", "Zvuci", "AnimacijeNaslova",
-                           "VersionController", "Spisak_Tekstova"};
+    const char* imena[] = {"Podesavanja", "Notifikacije", "Komunikacija", "MiscellaneousHelper", "Zvuci",
+                           "AnimacijeNaslova", "VersionController", "Spisak_Tekstova"};
     ASSERT_GE(top.size(), std::size(imena));
     for (size_t i = 0; i < std::size(imena); ++i) EXPECT_EQ(top[i]->name, imena[i]) << i;
     EXPECT_NE(top[0]->GetComponent<Podesavanja>(), nullptr);
-    EXPECT_NE(top[5]->GetComponent<VersionController>(), nullptr);
+    EXPECT_NE(top[1]->GetComponent<Notifikacije>(), nullptr);
+    EXPECT_NE(top[6]->GetComponent<VersionController>(), nullptr);
 
-    auto* h = top[1]->GetComponent<Komunikacija>();
+    auto* h = top[2]->GetComponent<Komunikacija>();
     ASSERT_NE(h, nullptr);
     eng::GameObject* pocetniEkran = engine->scene().Find("PocetniEkran");
     EXPECT_EQ(h->PocetniEkran, pocetniEkran);
@@ -89,6 +91,7 @@ TEST_F(SceneBuild, SoundPlayerLoadsTheGeneratedClips) {
 
 TEST_F(SceneBuild, CameraButtonOpensTheCameraScreen) {
     testsupport::ExpectError bezKljuca("PROMENI JEZIK ECL - NEMA KLJUC");
+    testsupport::ExpectError podsetnici("NotificationTag");
     device->held.insert("android.permission.CAMERA");
     Sastavi();
     engine->scene().Load();

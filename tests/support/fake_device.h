@@ -12,6 +12,7 @@
 
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
+#include "tests/support/recording_notifications.h"
 
 class FakeDevice : public eng::DeviceServices {
 public:
@@ -80,6 +81,7 @@ public:
         auto d = std::make_unique<FakeDevice>();
         FakeDevice* raw = d.get();
         eng::Device::Install(std::move(d));
+        RecordingNotifications::Install();
         return raw;
     }
 };

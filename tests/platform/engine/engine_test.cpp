@@ -388,3 +388,37 @@ TEST(EngineGet, WithoutAnEngineStopsWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+class Quitter : public Recorder {
+public:
+    using Recorder::Recorder;
+    void OnQuit() override { g_calls.push_back("quit"); }
+};
+
+// The end of the run: OnQuit, then every object goes, last top-level object first, with
+// the switch-off and destroy steps of its whole subtree; a component that never came
+// alive (its object was never on) gets no call.
+TEST_F(EngineTest, ShutdownRunsEverySwitchOffAndDestroyStep) {
+    auto* a = scene.CreateObject("A");
+    a->AddComponent<Quitter>("a");
+    a->CreateChild("B")->AddComponent<Recorder>("b");
+    auto* c = scene.CreateObject("C");
+    c->AddComponent<Recorder>("c");
+    auto* off = scene.CreateObject("Off");
+    off->AddComponent<Recorder>("off");
+    off->SetActive(false);
+    scene.Load();
+    engine.Frame();
+    g_calls.clear();
+    engine.Shutdown();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"quit", "c.disable", "c.destroy", "a.disable", "b.disable",
+                                                 "a.destroy", "b.destroy"}));
+    EXPECT_TRUE(scene.root()->children().empty());
+    g_calls.clear();
+    engine.Shutdown();  // once
+    EXPECT_TRUE(g_calls.empty());
+}
+
+}  // namespace
