@@ -6,7 +6,8 @@
 //   velmora-fx --export-cube N FILE                an effect's table as a .cube file
 //
 // An effect is the lookup-table grading of its number plus, for the 38 effects that have
-// one, the vignette overlay the app shows over the picture (scaled to cover it). Tables
+// one, the vignette overlay the app shows over the picture (fitted, its edges pinned to
+// the picture's edges on pictures that are not square). Tables
 // and overlays come from the generated assets; when an asset file is missing the same
 // table is rebuilt from the look definitions. Many files run in parallel, one file per
 // task; a file that cannot be read or written is reported and skipped, the others are
