@@ -26,6 +26,7 @@
 #include "effects/fade_ime_efekta.h"
 #include "effects/slajder_za_efekte.h"
 #include "effects/slajder_za_sliku.h"
+#include "effects/zive_slicice.h"
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/camera.h"
@@ -238,6 +239,11 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     // strip's entry selection announces the effect.
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
+    // The strip's thumbnails show the live picture as the square view frames it.
+    traka->GetComponent<ZiveSlicice>()->izvor_slike = [k] {
+        return IzvorSlicica{k->finalalnaSlikaMat ? k->finalalnaSlikaMat->mainTexture : nullptr, k->SlikaPrava,
+                            k->KameraSaEfektima};
+    };
 
     // Next / previous effect at the two ends of the strip, in front of it.
     const auto rasporedTrake =
