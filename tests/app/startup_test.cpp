@@ -110,7 +110,8 @@ TEST_F(Startup, DesktopLanguageOnTheFirstStartAndLanguageForOneRun) {
     sa.insert(sa.end(), {"--language", "de"});
     r = testsupport::RunVelmora(sa, {"LC_ALL=", "LC_MESSAGES=", "LANG=fr_FR.UTF-8"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Jezik je : Nemacki"), std::string::npos) << r.output;
+    const std::string log = testsupport::ReadFile((data_ / "velmora.log").string());
+    EXPECT_NE(log.find("Jezik je : Nemacki"), std::string::npos) << log;
     auto drugi = Prefs();
     EXPECT_EQ(drugi["setovan_jezik"], "Tajlandski");
     EXPECT_EQ(drugi["setovan_indeks_jezik_a"], "10");
