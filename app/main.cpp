@@ -16,6 +16,7 @@
 #include "app/scene_context.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
 #include "platform/engine/audio.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     dev.headless = headless;
     dev.dataDir = data;
     eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::ConfigureDesktopShare({headless, data});
     eng::DesktopNotificationOptions notes;
     notes.dataDir = data;
     notes.headless = headless;

@@ -33,6 +33,7 @@ struct InputState {
     std::vector<Event> queue;
     std::array<Finger, kMaxFingers> fingers{};
     std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
+    bool consumed = false;  // taken by a dialog in front for the rest of the frame
 };
 
 InputState& S() {
@@ -61,12 +62,13 @@ bool ParseKeyName(std::string_view name, Key& out) {
 
 const char* KeyName(Key k) { return size_t(k) < size_t(Key::Count) ? kKeyNames[size_t(k)] : "?"; }
 
-bool Input::PrimaryDown() { return S().fingers[0].began; }
-bool Input::PrimaryHeld() { return S().fingers[0].down; }
-bool Input::PrimaryUp() { return S().fingers[0].ended; }
+bool Input::PrimaryDown() { return !S().consumed && S().fingers[0].began; }
+bool Input::PrimaryHeld() { return !S().consumed && S().fingers[0].down; }
+bool Input::PrimaryUp() { return !S().consumed && S().fingers[0].ended; }
 Vec2 Input::PrimaryPosition() { return S().fingers[0].pos; }
 
 int Input::TouchCount() {
+    if (S().consumed) return 0;
     int n = 0;
     for (auto& f : S().fingers)
         if (f.down || f.ended) ++n;
@@ -74,6 +76,7 @@ int Input::TouchCount() {
 }
 
 Touch Input::GetTouch(int i) {
+    if (S().consumed) return {};
     int n = 0;
     for (int id = 0; id < kMaxFingers; ++id) {
         const Finger& f = S().fingers[id];
@@ -92,9 +95,12 @@ Touch Input::GetTouch(int i) {
     return {};
 }
 
-bool Input::KeyDown(Key k) { return S().keyDown[size_t(k)]; }
-bool Input::KeyHeld(Key k) { return S().keyHeld[size_t(k)]; }
-bool Input::KeyUp(Key k) { return S().keyUp[size_t(k)]; }
+bool Input::KeyDown(Key k) { return !S().consumed && S().keyDown[size_t(k)]; }
+bool Input::KeyHeld(Key k) { return !S().consumed && S().keyHeld[size_t(k)]; }
+bool Input::KeyUp(Key k) { return !S().consumed && S().keyUp[size_t(k)]; }
+
+void Input::Consume() { S().consumed = true; }
+bool Input::Consumed() { return S().consumed; }
 
 void Input::FeedPress(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
@@ -124,6 +130,7 @@ void Input::Latch() {
         std::lock_guard l(s.mu);
         events.swap(s.queue);
     }
+    s.consumed = false;
     for (auto& f : s.fingers) {
         f.began = false;
         f.ended = false;
@@ -185,6 +192,7 @@ void Input::Reset() {
     s.keyHeld.fill(false);
     s.keyDown.fill(false);
     s.keyUp.fill(false);
+    s.consumed = false;
 }
 
 }  // namespace eng

@@ -49,6 +49,11 @@ public:
     static bool KeyHeld(Key k);
     static bool KeyUp(Key k);
 
+    // A dialog in front takes this frame's input: for the rest of the frame every query
+    // above answers as if nothing were touched or pressed. The next frame starts afresh.
+    static void Consume();
+    static bool Consumed();
+
     // Frontend side: queue events for the next frame.
     static void FeedPress(int finger, Vec2 screenPos);
     static void FeedMove(int finger, Vec2 screenPos);
