@@ -125,7 +125,16 @@ int main(int argc, char** argv) {
     if (headless && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     // Data folder, log file, preference store.
-    const std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    // The demo keeps away from the user's folders: a temporary data folder unless one is
+    // given, and an album inside it.
+    std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    if (opt.demo && opt.dataDir.empty()) {
+        dataDir = MakeDemoDataDir();
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "velmora: cannot create a temporary folder for the demo\n");
+            return 1;
+        }
+    }
     if (eng::Status st = eng::Files::CreateDir(dataDir); !st || !eng::Files::DirExists(dataDir)) {
         std::fprintf(stderr, "velmora: cannot create the data directory %s: %s\n", dataDir.c_str(),
                      st ? "not a directory" : st.error().c_str());
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
     dev.profile = profile;
     dev.headless = headless;
     dev.dataDir = data;
+    if (opt.demo) dev.picturesDir = DemoAlbumDir(data);
     eng::Device::Install(eng::MakeDesktopDevice(dev));
     eng::DesktopNotificationOptions notes;
     notes.dataDir = data;

@@ -24,7 +24,7 @@ const char* UsageText() {
            "  --fps N                 frames per second of the headless clock (default 60)\n"
            "  --camera KIND           auto | synthetic | v4l2 | image:PATH (default auto)\n"
            "  --device-profile FILE   device profile (API level, packages, permissions, cameras)\n"
-           "  --log-level LEVEL       info | warning | error | off (stderr; the log file keeps all)\n"
+           "  --log-level LEVEL       info | warning | error | off for stderr (default warning; the log file keeps all)\n"
            "  --language NAME         interface language for this run: an internal name (Nemacki) or\n"
            "                          an ISO 639-1 code (de)\n"
            "  --assets DIR            generated assets folder (default: the build's)\n"

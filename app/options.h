@@ -12,7 +12,7 @@ struct Options {
     bool headless = false;
     std::string scriptPath;
     int frames = -1;            // -1: not given
-    std::string logLevel = "info";
+    std::string logLevel = "warning";
     std::string deviceProfile;
     std::string camera = "auto";  // auto | synthetic | v4l2 | image:PATH
     std::string assetsDir;

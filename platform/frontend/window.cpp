@@ -283,9 +283,15 @@ private:
                 HandleFinger(e.tfinger);
                 break;
             case SDL_KEYDOWN: case SDL_KEYUP: {
-                if (e.key.repeat) break;
+                // The system's key repeat (at the pace the desktop is set to) is passed on
+                // as such, not as new presses.
                 Key k;
-                if (MapKey(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                if (!MapKey(e.key.keysym.sym, k)) break;
+                if (e.key.repeat) {
+                    if (e.type == SDL_KEYDOWN) Input::FeedKeyRepeat(k);
+                } else {
+                    Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                }
                 break;
             }
             default:

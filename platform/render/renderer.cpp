@@ -630,13 +630,12 @@ struct SceneRenderer::Impl {
     const uint8_t* lastTarget = nullptr;
     bool lastKnown = false;
 
+    // Appended by resize and copy: GCC 12 at -O3 reports a false -Wstringop-overflow and
+    // -Warray-bounds for vector::insert of a few bytes right after clear().
     template <typename T>
     void Put(T v) {
         static_assert(std::is_arithmetic_v<T>);
-        // resize and copy: GCC 12 at -O3 takes the range insert of a few bytes for an overflow.
-        const size_t at = description.size();
-        description.resize(at + sizeof(T));
-        std::memcpy(description.data() + at, &v, sizeof(T));
+        PutBytes(reinterpret_cast<const uint8_t*>(&v), sizeof(T));
     }
     void Put(const raster::Clip& c) {
         for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);
@@ -644,7 +643,11 @@ struct SceneRenderer::Impl {
     void Put(const raster::Affine& a) {
         for (double v : {a.fx, a.fy, a.f0}) Put(v);
     }
-    void PutBytes(const uint8_t* p, size_t n) { description.insert(description.end(), p, p + n); }
+    void PutBytes(const uint8_t* p, size_t n) {
+        const size_t at = description.size();
+        description.resize(at + n);
+        std::memcpy(description.data() + at, p, n);
+    }
 
     bool Describe(const Image& f) {
         description.clear();

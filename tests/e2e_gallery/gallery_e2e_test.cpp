@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_app.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "tests/support/run_app.h"
@@ -55,7 +56,7 @@ protected:
     std::vector<std::string> Log() const {
         std::ifstream f(podaci + "/velmora.log");
         std::vector<std::string> out;
-        for (std::string l; std::getline(f, l);) out.push_back(l.size() > 4 ? l.substr(4) : l);
+        for (std::string l; std::getline(f, l);) out.push_back(testsupport::LogLineText(l));
         return out;
     }
     // Log lines starting with `pocetak`, in order, with the prefix taken off.

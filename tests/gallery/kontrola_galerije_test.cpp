@@ -161,6 +161,8 @@ TEST_F(GalleryScene, EntryShowsAndSavesTheNewestAndHidesTheCameraScreen) {
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000003.png"));
     EXPECT_TRUE(eng::Prefs::HasKey("putanja_do_zadnje_slike"));
+    // The gallery button's thumbnail path is the picture just handed to the album.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000003.png");
     // Only the picture on display is decoded.
     EXPECT_EQ(eng::Log::Count("Postoji fajl kontrola galerije -> cita fajl"), 1);
 
@@ -300,7 +302,8 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "kontrolaGalerije: " + zadnja + " cannot be shown; passed over"));
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000004.png"));
-    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), b);
+    // The thumbnail is the device gallery's copy of the picture on display.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000004.png");
 
     // Forward from b: past the broken last and first (wrapping) to a; on past the broken
     // middle to b again. Backwards the same way round.
