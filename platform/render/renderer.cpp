@@ -611,8 +611,7 @@ struct SceneRenderer::Impl {
     template <typename T>
     void Put(T v) {
         static_assert(std::is_arithmetic_v<T>);
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        description.insert(description.end(), b, b + sizeof(T));
+        PutBytes(reinterpret_cast<const uint8_t*>(&v), sizeof(T));
     }
     void Put(const raster::Clip& c) {
         for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);
@@ -620,7 +619,12 @@ struct SceneRenderer::Impl {
     void Put(const raster::Affine& a) {
         for (double v : {a.fx, a.fy, a.f0}) Put(v);
     }
-    void PutBytes(const uint8_t* p, size_t n) { description.insert(description.end(), p, p + n); }
+    void PutBytes(const uint8_t* p, size_t n) {
+        if (n == 0) return;
+        const size_t at = description.size();
+        description.resize(at + n);
+        std::memcpy(description.data() + at, p, n);
+    }
 
     bool Describe(const Image& f) {
         description.clear();
