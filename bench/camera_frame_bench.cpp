@@ -34,6 +34,7 @@
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
 #include "platform/camera/capture.h"
+#include "platform/camera/sources.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
@@ -94,12 +95,13 @@ struct KameraScena {
         cfg.screenHeight = 1920;
         cfg.renderThreads = threads;
         cfg.fixedClock = !realClock;
+        cfg.fixedStep = 1.0 / eng::camera::kSyntheticFramesPerSecond;  // a new picture every frame
         engine = std::make_unique<eng::Engine>(cfg);
         engine->AddFrameHook(&hook);
         ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), 1080, 1920});
         BuildScene(*ctx);
         engine->scene().Load();
-        const double korak = 1.0 / 60;
+        const double korak = cfg.fixedStep;
         engine->Frame(korak);
         eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
         if (pocetni && otvoriKameru) pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
@@ -213,17 +215,25 @@ void BM_WindowAtRest(benchmark::State& state) {
     }
     for (auto _ : state) {
         double cpu0 = 0, cpu1 = 0;
+        int64_t run0 = 0, run1 = 0, drawn0 = 0, drawn1 = 0;
         Clock::time_point wall0, wall1;
         eng::Engine& e = *s.engine;
         // Measured on the logic thread between frames, from a second after the window
         // opened until ten seconds later.
         std::thread clock([&] {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            e.Post([&] { cpu0 = ProcessCpuSeconds(); wall0 = Clock::now(); });
+            e.Post([&] {
+                cpu0 = ProcessCpuSeconds();
+                wall0 = Clock::now();
+                run0 = e.framesRun();
+                drawn0 = e.framesDrawn();
+            });
             std::this_thread::sleep_for(std::chrono::seconds(10));
             e.Post([&] {
                 cpu1 = ProcessCpuSeconds();
                 wall1 = Clock::now();
+                run1 = e.framesRun();
+                drawn1 = e.framesDrawn();
                 e.RequestQuit();
             });
         });
@@ -237,6 +247,8 @@ void BM_WindowAtRest(benchmark::State& state) {
         state.SetIterationTime(wall);
         const double perWall = wall > 0 ? (cpu1 - cpu0) / wall : 0;
         state.counters["cpu_per_wall_s"] = perWall;
+        state.counters["frames_per_s"] = wall > 0 ? double(run1 - run0) / wall : 0;
+        state.counters["drawn_per_s"] = wall > 0 ? double(drawn1 - drawn0) / wall : 0;
         if (kamera && OneThreadFrameCpu() > 0)
             state.counters["over_30_one_thread_frames"] = perWall / (30 * OneThreadFrameCpu());
     }

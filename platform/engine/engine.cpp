@@ -88,6 +88,7 @@ void Engine::Frame(double realDelta) {
     if (renderer_) {
         renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
         frameChanged_ = !renderer_->lastStats().unchanged;
+        framesDrawn_ += frameChanged_ ? 1 : 0;
         ServeCaptures();
         if (onPresent) onPresent(frame_);
     } else {
@@ -105,6 +106,7 @@ void Engine::Frame(double realDelta) {
     // 8.–10. End of frame tasks, deferred destruction, clock.
     s.RunTaskPhase(true);
     s.RunDestroyPhase();
+    ++framesRun_;
     Time::Advance(config_.fixedClock ? config_.fixedStep : realDelta);
 }
 
