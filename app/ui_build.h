@@ -1,6 +1,7 @@
 // Small helpers for building screen looks: sprites, labels, icons and buttons.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/math.h"
@@ -38,6 +39,23 @@ struct ButtonLook {
 };
 eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
                         const ButtonLook& look, int order = 1);
+
+// Loads the picture of its object's sprite the first time the object is switched on, so
+// pictures that may never be shown (the effect overlays) cost nothing at start. Until
+// then, and when the file cannot be loaded, the sprite shows nothing.
+class LazySpriteTexture : public eng::Component {
+public:
+    std::string path;
+    void OnEnable() override;
+    std::unique_ptr<eng::Component> Clone() const override { return std::make_unique<LazySpriteTexture>(*this); }
+
+private:
+    bool tried_ = false;
+};
+
+// A sprite whose picture `path` is loaded when it is first switched on.
+eng::GameObject* LazySprite(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
+                            const std::string& path, int order = 0);
 
 // A full-screen collider that swallows touches while on (the touch blocker).
 eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ui_build.h"
 #include "core/podesavanja.h"
@@ -16,6 +18,7 @@
 #include "effects/kontroler_poredjaj_efekte.h"
 #include "effects/slajder_za_efekte.h"
 #include "platform/base/log.h"
+#include "platform/base/thread_pool.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
@@ -117,9 +120,16 @@ eng::Image Uzorak(int k) {
 const std::array<eng::TexturePtr, 60>& Slicice() {
     static std::array<eng::TexturePtr, 60> slicice{};
     if (slicice[0]) return slicice;
-    for (int k = 0; k < 60; ++k) {
+    // The tables are decoded on all cores first; each thumbnail is then graded on its own
+    // core (they share nothing but the cached tables).
+    std::vector<std::string> putanje;
+    for (int k = 0; k < 60; ++k) putanje.push_back(kontrolaEfekata::PutanjaFiltera(k));
+    eng::Resources::Preload(putanje);
+    std::array<eng::TexturePtr, 60> tabele;
+    for (int k = 0; k < 60; ++k) tabele[size_t(k)] = eng::Resources::LoadTexture(putanje[size_t(k)]);
+    eng::ThreadPool::Shared().ParallelFor(60, [&](int k, int) {
         eng::Image img;
-        eng::TexturePtr lut = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaFiltera(k));
+        const eng::TexturePtr& lut = tabele[size_t(k)];
         auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
         if (tabela) {
             img = UzorakFotografije();
@@ -131,7 +141,7 @@ const std::array<eng::TexturePtr, 60>& Slicice() {
         auto tex = std::make_shared<eng::Texture>(std::move(img));
         tex->name = "thumb_" + std::to_string(k + 1);
         slicice[size_t(k)] = tex;
-    }
+    });
     return slicice;
 }
 
@@ -286,11 +296,11 @@ eng::GameObject* BuildEffectController(SceneContext& ctx, eng::GameObject* paren
     for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) {
         char ime[24];
         std::snprintf(ime, sizeof ime, "vinjeta_%02d", v);
-        eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaVinjete(v));
-        eng::GameObject* vin = ui::Sprite(vinjete, ime, {0, 0, 0}, layout.overlaySize, eng::Color::White(), tex, 0);
+        // Decoded when first shown; without its image an overlay shows nothing rather
+        // than a plain square.
+        eng::GameObject* vin = ui::LazySprite(vinjete, ime, {0, 0, 0}, layout.overlaySize,
+                                              kontrolaEfekata::PutanjaVinjete(v), 0);
         vin->layer = kLayerOverlay;
-        // Without its image an overlay shows nothing rather than a plain square.
-        if (!tex) vin->GetComponent<eng::SpriteRenderer>()->visible = false;
         vin->SetActive(false);
         kontrola->vinjete[size_t(v)] = vin;
     }
