@@ -1,7 +1,6 @@
 // Small helpers for building screen looks: sprites, labels, icons and buttons.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/base/math.h"
@@ -26,6 +25,17 @@ eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, 
                                    float borderWidth = 0);
 eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border = {0, 0, 0, 0}, float borderWidth = 0);
 
+// How a catalogued text is cased: as written, first letter capital, or all capitals.
+enum class Slova { Kako_Pise, Prvo_Veliko, Sve_Velika };
+
+// Puts a label (an object with a TextLabel) under the text catalogue: from the first
+// language application on it shows text `broj` of the current language
+// (localization/brojevi_tekstova.h). `okvir` is the box, in world units of the label's
+// parent and centred on the label, that the text must stay inside; the language
+// resources scale each text to fit it. Returns the label. A scene without a catalogue
+// ("Spisak_Tekstova") leaves the label as it is.
+eng::GameObject* Lokalizuj(eng::GameObject* label, int broj, eng::Vec2 okvir, Slova slova = Slova::Kako_Pise);
+
 // A button: an object named `name` with a box collider of `size`, child 0 = normal look,
 // child 1 = pressed look (off), each a face sprite with an optional icon and caption.
 struct ButtonLook {
@@ -34,28 +44,12 @@ struct ButtonLook {
     eng::Color iconColor{1, 1, 1, 1};
     const char* icon = nullptr;
     std::string caption;
+    int captionText = -1;  // catalogue number of the caption (-1: the caption is not a text)
     float captionSize = 0.22f;
     bool round = true;
 };
 eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
                         const ButtonLook& look, int order = 1);
-
-// Loads the picture of its object's sprite the first time the object is switched on, so
-// pictures that may never be shown (the effect overlays) cost nothing at start. Until
-// then, and when the file cannot be loaded, the sprite shows nothing.
-class LazySpriteTexture : public eng::Component {
-public:
-    std::string path;
-    void OnEnable() override;
-    std::unique_ptr<eng::Component> Clone() const override { return std::make_unique<LazySpriteTexture>(*this); }
-
-private:
-    bool tried_ = false;
-};
-
-// A sprite whose picture `path` is loaded when it is first switched on.
-eng::GameObject* LazySprite(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
-                            const std::string& path, int order = 0);
 
 // A full-screen collider that swallows touches while on (the touch blocker).
 eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z);

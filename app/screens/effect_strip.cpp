@@ -1,5 +1,6 @@
 // Builders of the effect strip, the effect name display and the effect controller, and
-// the small graded thumbnails on the strip's buttons.
+// the small graded thumbnails the strip's buttons show until the screen's live picture
+// replaces them (ZiveSlicice).
 #include "app/screens/effect_strip.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "effects/kontrola_efekata.h"
 #include "effects/kontroler_poredjaj_efekte.h"
 #include "effects/slajder_za_efekte.h"
+#include "effects/zive_slicice.h"
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
 #include "platform/engine/animation.h"
@@ -28,7 +30,7 @@
 
 namespace {
 
-constexpr int kThumb = 96;           // thumbnail side in pixels
+constexpr int kThumb = ZiveSlicice::kStrana;  // thumbnail side in pixels
 constexpr float kDugme = 1.1f;       // button side in row units
 constexpr float kSlika = 0.98f;      // thumbnail side in row units
 constexpr float kLabelY = -0.76f;    // label centre under the button
@@ -85,18 +87,6 @@ const eng::Image& UzorakFotografije() {
     return uzorak;
 }
 
-// Rounds the corners of a thumbnail through its alpha.
-void ZaobliUglove(eng::Image& img, float radius) {
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            const float cx = std::clamp(x + 0.5f, radius, img.width - radius);
-            const float cy = std::clamp(y + 0.5f, radius, img.height - radius);
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius;
-            img.at(x, y)[3] = Bajt(std::clamp(0.5f - d, 0.0f, 1.0f));
-        }
-    }
-}
-
 // A plain swatch when an effect's table is missing, so the button still shows something.
 eng::Image Uzorak(int k) {
     eng::Image img(kThumb, kThumb);
@@ -137,7 +127,7 @@ const std::array<eng::TexturePtr, 60>& Slicice() {
         } else {
             img = Uzorak(k);
         }
-        ZaobliUglove(img, kThumb * 0.16f);
+        ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
         auto tex = std::make_shared<eng::Texture>(std::move(img));
         tex->name = "thumb_" + std::to_string(k + 1);
         slicice[size_t(k)] = tex;
@@ -151,6 +141,8 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     eng::GameObject* traka = parent ? parent->CreateChild(name) : ctx.scene.CreateObject(name);
     traka->layer = kLayerUI;
     auto* slajder = traka->AddComponent<SlajderZaEfekte>();
+    // The live thumbnails: the screen gives them its picture (IzvorSlicica).
+    traka->AddComponent<ZiveSlicice>();
 
     // The place the strip takes when it starts, so the scene looks right before that.
     const auto raspored =
@@ -293,14 +285,18 @@ eng::GameObject* BuildEffectController(SceneContext& ctx, eng::GameObject* paren
     eng::GameObject* vinjete = o->CreateChild("Vinjete");
     vinjete->layer = kLayerOverlay;
     vinjete->SetWorldPosition(layout.overlayCentre);
+    // The overlay pictures are decoded on all cores first.
+    std::vector<std::string> putanjeVinjeta;
+    for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) putanjeVinjeta.push_back(kontrolaEfekata::PutanjaVinjete(v));
+    eng::Resources::Preload(putanjeVinjeta);
     for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) {
         char ime[24];
         std::snprintf(ime, sizeof ime, "vinjeta_%02d", v);
-        // Decoded when first shown; without its image an overlay shows nothing rather
-        // than a plain square.
-        eng::GameObject* vin = ui::LazySprite(vinjete, ime, {0, 0, 0}, layout.overlaySize,
-                                              kontrolaEfekata::PutanjaVinjete(v), 0);
+        eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaVinjete(v));
+        eng::GameObject* vin = ui::Sprite(vinjete, ime, {0, 0, 0}, layout.overlaySize, eng::Color::White(), tex, 0);
         vin->layer = kLayerOverlay;
+        // Without its image an overlay shows nothing rather than a plain square.
+        if (!tex) vin->GetComponent<eng::SpriteRenderer>()->visible = false;
         vin->SetActive(false);
         kontrola->vinjete[size_t(v)] = vin;
     }

@@ -72,24 +72,7 @@ bool IsImageName(const std::string& name) {
     return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "webp";
 }
 
-// Appends one line in a single write, so concurrent writers never interleave inside it.
-Status AppendLine(const std::string& dir, const std::string& file, const std::string& line) {
-    if (Status s = Files::CreateDir(dir); !s) return s;
-    std::string path = Files::Join(dir, file);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail("Device: cannot open " + path + " (" + std::strerror(errno) + ")");
-    std::string data = line + "\n";
-    ssize_t n;
-    do {
-        n = ::write(fd, data.data(), data.size());
-    } while (n < 0 && errno == EINTR);
-    int e = errno;
-    ::close(fd);
-    if (n != ssize_t(data.size())) {
-        return Fail("Device: cannot write " + path + " (" + std::strerror(e) + ")");
-    }
-    return Status::Ok();
-}
+using device_detail::AppendLine;
 
 // Tabs, line breaks and backslashes are escaped so that every request stays one line.
 std::string EscapeField(const std::string& s) {
@@ -199,10 +182,15 @@ public:
                 Files::Join(album, n == 0 ? name : stem + "-" + std::to_string(n) + ext);
             std::error_code ec;
             if (!fs::exists(candidate, ec) && !ec) {
-                if (Status s = Files::WriteAll(candidate, *data); !s) return s;
-                Log::Info("Device: picture " + filePath + " added to album " + folderName +
-                          " as " + candidate);
-                return Status::Ok();
+                // Claimed without replacing: another program may have put a file of that
+                // name there a moment ago.
+                auto written = Files::WriteNew(candidate, *data);
+                if (!written) return Fail(written.error());
+                if (written.value()) {
+                    Log::Info("Device: picture " + filePath + " added to album " + folderName +
+                              " as " + candidate);
+                    return Status::Ok();
+                }
             }
             if (Files::FileSize(candidate) == int64_t(data->size())) {
                 auto existing = Files::ReadAll(candidate);
@@ -214,6 +202,15 @@ public:
             }
         }
         return Fail("Device: no free name for " + name + " in album " + album);
+    }
+
+    int RemoveAlbumLeftovers(const std::string& folderName) override {
+        const std::string album = Files::Join(PicturesDir(), folderName);
+        const int removed = Files::DirExists(album) ? Files::RemoveStaleTemporaries(album) : 0;
+        if (removed > 0)
+            Log::Info("Device: removed " + std::to_string(removed) + " leftover temporary file(s) of an interrupted "
+                      "copy from album " + album);
+        return removed;
     }
 
     std::string GetZadnjiFajl() override {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,8 @@
 
 namespace eng {
 namespace {
+
+std::atomic<bool> g_raiseRequested{false};
 
 constexpr const char* kPinchHelp =
     "Pinch with a mouse: hold Ctrl and drag with the left mouse button. Finger 0 follows the "
@@ -125,6 +128,10 @@ public:
         auto due = last;
         int frames = 0;
         while (!engine_.quitRequested()) {
+            if (g_raiseRequested.exchange(false)) {
+                SDL_RestoreWindow(window_);
+                SDL_RaiseWindow(window_);
+            }
             SDL_Event e;
             if (engine_.paused()) {
                 // Minimised: no frames run; wait for the window to come back.
@@ -363,6 +370,8 @@ bool DisplayAvailable() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
+
+void RaiseWindow() { g_raiseRequested = true; }
 
 int RunWindow(Engine& engine, const WindowOptions& opts) {
     Window w(engine, opts);

@@ -1,8 +1,10 @@
 // The core objects and the start screen as the scene builders make them: order of the
 // single objects, the hub's and the start screen's references to other screens, the
 // sound player's clips, and a camera button press going all the way to the camera screen.
+#include "tests/support/log_expectations.h"
 #include "app/scene_context.h"
 #include "app/screens/core_objects.h"
+#include "settings/notifikacije.h"
 #include "settings/version_controller.h"
 #include "tests/core/core_scene.h"
 #include "ui/animacije_naslova.h"
@@ -42,14 +44,15 @@ protected:
 TEST_F(SceneBuild, SingleObjectsComeFirstInOrder) {
     Sastavi();
     const auto& top = engine->scene().root()->children();
-    const char* imena[] = {"Podesavanja", "Komunikacija", "MiscellaneousHelper", "Zvuci", "AnimacijeNaslova",
-                           "VersionController"};
+    const char* imena[] = {"Podesavanja", "Notifikacije", "Komunikacija", "MiscellaneousHelper", "Zvuci",
+                           "AnimacijeNaslova", "VersionController", "Spisak_Tekstova"};
     ASSERT_GE(top.size(), std::size(imena));
     for (size_t i = 0; i < std::size(imena); ++i) EXPECT_EQ(top[i]->name, imena[i]) << i;
     EXPECT_NE(top[0]->GetComponent<Podesavanja>(), nullptr);
-    EXPECT_NE(top[5]->GetComponent<VersionController>(), nullptr);
+    EXPECT_NE(top[1]->GetComponent<Notifikacije>(), nullptr);
+    EXPECT_NE(top[6]->GetComponent<VersionController>(), nullptr);
 
-    auto* h = top[1]->GetComponent<Komunikacija>();
+    auto* h = top[2]->GetComponent<Komunikacija>();
     ASSERT_NE(h, nullptr);
     eng::GameObject* pocetniEkran = engine->scene().Find("PocetniEkran");
     EXPECT_EQ(h->PocetniEkran, pocetniEkran);
@@ -87,6 +90,8 @@ TEST_F(SceneBuild, SoundPlayerLoadsTheGeneratedClips) {
 }
 
 TEST_F(SceneBuild, CameraButtonOpensTheCameraScreen) {
+    testsupport::ExpectError bezKljuca("PROMENI JEZIK ECL - NEMA KLJUC");
+    testsupport::ExpectError podsetnici("NotificationTag");
     device->held.insert("android.permission.CAMERA");
     Sastavi();
     engine->scene().Load();

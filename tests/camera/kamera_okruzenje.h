@@ -26,6 +26,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -83,6 +84,7 @@ public:
         d.picturesDir = podaci.path() + "/pictures";
         d.profile.permissions = opcije.dozvole;
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({podaci.path(), true}));
 
         eng::CameraSystemOptions c;
         c.profileCameras = opcije.kamere;

@@ -28,6 +28,7 @@
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "settings/notifikacije.h"
 #include "settings/zvuci.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/temp_dir.h"
@@ -55,6 +56,7 @@ protected:
     Zvuci* zvuci = nullptr;
     eng::GameObject *pocetni = nullptr, *kamera = nullptr, *holder = nullptr, *crop = nullptr, *slika = nullptr,
                     *galerija = nullptr, *shareMeni = nullptr, *rate = nullptr;
+    RecordingNotifications* obavestenja = nullptr;
     Snimac* kameraSnimac = nullptr;
     Snimac* galerijaSnimac = nullptr;
 
@@ -70,6 +72,7 @@ protected:
         Komunikacija::broj_rate_a = 0;
         Komunikacija::Sada = [] { return std::chrono::system_clock::now(); };
         device = FakeDevice::Install();
+        obavestenja = RecordingNotifications::Install();
         eng::EngineConfig cfg;
         cfg.render = false;
         engine = std::make_unique<eng::Engine>(cfg);

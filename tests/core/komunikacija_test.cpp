@@ -93,7 +93,10 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     const std::string file = (dataDir / "prefs.sqlite").string();
     ASSERT_TRUE(eng::Prefs::Open(file));
     Komunikacija::Sada = [t] { return time_point_cast<system_clock::duration>(t); };
-    Build();
+    // With the reminders in the scene, the pause also schedules them.
+    testsupport::ExpectError reminderLines("NotificationTag");
+    device->held.insert("android.permission.POST_NOTIFICATIONS");
+    Build([this] { engine->scene().CreateObject("Notifikacije")->AddComponent<Notifikacije>(); });
     engine->SetPaused(true);
 
     // Read by a second connection: the value is on disk, not only in the store.
@@ -107,8 +110,8 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(stored, Komunikacija::VremeIzlazaTekst(time_point_cast<system_clock::duration>(t)));
-    EXPECT_TRUE(eng::Log::Contains(
-        "Komunikacija: ZakaziNotifikacije - no reminder scheduler in this build, nothing scheduled"));
+    // The pause also leaves the three reminders pending.
+    EXPECT_EQ(obavestenja->pending.size(), 3u);
 }
 
 TEST_F(Hub, ChosenPictureGoesToTheCropScreen) {
@@ -315,6 +318,7 @@ TEST_F(Hub, StartRemovesLeftoversOfAnInterruptedCapture) {
     for (const auto& f : nestaju) EXPECT_FALSE(std::filesystem::exists(folder / f)) << f;
     EXPECT_TRUE(eng::Log::Contains("Komunikacija: removed 5 leftover temporary file(s) of an interrupted capture from " +
                                    folder.string()));
+    EXPECT_EQ(device->albumCleanups, std::vector<std::string>{"Velmora"});  // and the album's
 }
 
 TEST_F(Hub, SecondInstancesDestroyTheirOwnObjects) {

@@ -95,7 +95,7 @@ TEST_F(EffectController, StripSelectionStoresThenAttachesThenPlacesTheHighlight)
     EXPECT_EQ(eng::Prefs::GetInt("IndeksEfekta"), 1);
     EXPECT_EQ(eng::Prefs::GetInt("indeks_efekta"), 0);
     EXPECT_EQ(s.kontrola->brojac, 0);
-    // The highlight follows the normalised selection (step 4 runs after the wrap).
+    // The highlight follows the normalised selection: it is placed after the index wraps.
     s.kontrola->OdaberiEfekatPoIndeksu(61);
     EXPECT_FLOAT_EQ(s.slajder->Selektovan_efekat->localPosition.x, s.Dugme(1)->localPosition.x);
     EXPECT_FLOAT_EQ(s.slajder->Selektovan_efekat->localPosition.y, s.Dugme(1)->localPosition.y - 0.416f);

@@ -23,6 +23,7 @@
 #include "gallery/kontrola_galerije.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -86,6 +87,7 @@ protected:
         opt.dataDir = dir.string();
         opt.picturesDir = (dir / "pics").string();
         eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
         eng::EngineConfig cfg;
         cfg.render = false;
         cfg.screenWidth = w;

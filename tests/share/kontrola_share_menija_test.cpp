@@ -16,6 +16,7 @@
 #include "core/podesavanja.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -72,6 +73,7 @@ protected:
         opt.dataDir = dir.string();
         opt.picturesDir = (dir / "pics").string();
         eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
     }
     void TearDown() override {
         engine.reset();
