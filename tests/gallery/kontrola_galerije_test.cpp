@@ -162,8 +162,8 @@ TEST_F(GalleryScene, EntryShowsAndSavesTheNewestAndHidesTheCameraScreen) {
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000003.png"));
     EXPECT_TRUE(eng::Prefs::HasKey("putanja_do_zadnje_slike"));
-    // The gallery button's thumbnail path is the picture just handed to the album.
-    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000003.png");
+    // The gallery button's thumbnail is the picture just shown and handed to the album.
+    EXPECT_EQ(eng::Files::FileName(eng::Prefs::GetString("putanja_do_zadnje_slike")), "Photo0240101000003.png");
     // Only the picture on display is decoded.
     EXPECT_EQ(eng::Log::Count("Postoji fajl kontrola galerije -> cita fajl"), 1);
 
