@@ -90,7 +90,9 @@ protected:
         const float W = float(GetParam().w), H = float(GetParam().h);
         std::vector<Touch> areas;
         engine->scene().ForEach([&](eng::GameObject* o) {
-            if (!o->activeInHierarchy() || Underlay(o)) return;
+            // Only what the main camera shows is touched through it (the picture's swipe
+            // area lives in the effect world and takes its touches through the effect camera).
+            if (!o->activeInHierarchy() || Underlay(o) || !(cam->cullingMask & (1u << o->layer))) return;
             const auto* c = o->GetComponent<eng::BoxCollider>();
             if (!c || !c->enabled()) return;
             const Touch t = Area(cam, o, c);
