@@ -1,6 +1,7 @@
 // The in-app gallery on the real gallery screen: listing rules, the fit table, entry
 // (first show, save, hidden camera screen, title), paging with wrap and the page turn,
 // broken and deleted pictures, back/home/back key, resume, and sharing through the menu.
+#include "share/meni_za_deljenje.h"
 #include "tests/gallery/gallery_scene.h"
 
 #include <algorithm>
@@ -302,7 +303,8 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "kontrolaGalerije: " + zadnja + " cannot be shown; passed over"));
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000004.png"));
-    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), b);
+    // The thumbnail is the device gallery's copy of the picture on display.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000004.png");
 
     // Forward from b: past the broken last and first (wrapping) to a; on past the broken
     // middle to b again. Backwards the same way round.
@@ -317,6 +319,9 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
         k->Shareuj_Sliku("default_share");
         ASSERT_EQ(ShareLines().size(), deljenja + 1);
         EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
+        // The desktop's share sheet opened over the gallery; close it to page on.
+        ASSERT_TRUE(MeniZaDeljenje::meni && MeniZaDeljenje::meni->Otvoren());
+        MeniZaDeljenje::meni->Zatvori();
     }
 
     // Only broken files besides the one on display: nothing turns, nothing changes.
