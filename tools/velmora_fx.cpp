@@ -7,10 +7,10 @@
 //   velmora-fx --export-cube N FILE                an effect's table as a .cube file
 //
 // An effect is the lookup-table grading of its number plus, for the 38 effects that have
-// one, the vignette overlay the app shows over the picture (scaled to cover it); a
-// strength below 1 mixes the result with the original. Tables and overlays come from the
-// generated assets; when an asset file is missing the same table is rebuilt from the look
-// definitions.
+// one, the vignette overlay the app shows over the picture (fitted, its edges pinned to
+// the picture's edges on pictures that are not square); a strength below 1 mixes the
+// result with the original. Tables and overlays come from the generated assets; when an
+// asset file is missing the same table is rebuilt from the look definitions.
 //
 // Files: many files run in parallel, one file per task, admitted by their decoded size
 // against a memory budget taken from the memory available; one file alone uses every
