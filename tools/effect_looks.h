@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 
 namespace effect_looks {
 
