@@ -717,6 +717,7 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     if (TeksturaKamera) TeksturaKamera->Stop();
     Ukljuci(Kolajder, false);
     Podesavanja::myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
+    Podesavanja::slika_za_ulaz_u_galeriju = konacni;
     if (auto* ui = Interfejs()) ui->Ukljuci_Dugmice_Posle_Slikanja();
     if (kontrola_efekata) {
         if (auto* efekti = kontrola_efekata->GetComponent<kontrolaEfekata>()) efekti->DeaktivirajVinjete();
