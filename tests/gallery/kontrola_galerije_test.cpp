@@ -1,6 +1,7 @@
 // The in-app gallery on the real gallery screen: listing rules, the fit table, entry
 // (first show, save, hidden camera screen, title), paging with wrap and the page turn,
 // broken and deleted pictures, back/home/back key, resume, and sharing through the menu.
+#include "share/meni_za_deljenje.h"
 #include "tests/gallery/gallery_scene.h"
 
 #include <algorithm>
@@ -318,6 +319,9 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
         k->Shareuj_Sliku("default_share");
         ASSERT_EQ(ShareLines().size(), deljenja + 1);
         EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
+        // The desktop's share sheet opened over the gallery; close it to page on.
+        ASSERT_TRUE(MeniZaDeljenje::meni && MeniZaDeljenje::meni->Otvoren());
+        MeniZaDeljenje::meni->Zatvori();
     }
 
     // Only broken files besides the one on display: nothing turns, nothing changes.
