@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
