@@ -16,7 +16,7 @@
 #include "platform/engine/audio.h"
 #include "settings/notifikacije.h"
 #include "settings/version_controller.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace {
