@@ -124,7 +124,7 @@ protected:
             }
     }
 
-    // The reminders log their start-up step at the error level.
+    // The reminders log their start-up steps at the error level.
     testsupport::ExpectError reminders{"NotificationTag"};
     testsupport::TempDir dir;
     std::unique_ptr<eng::Engine> engine;
