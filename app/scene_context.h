@@ -60,5 +60,8 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx);    // Podesavanja, hub, br
 eng::GameObject* BuildStartScreen(SceneContext& ctx);    // "PocetniEkran"
 eng::GameObject* BuildCameraScreen(SceneContext& ctx);   // "KameraEkran"
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx);  // "Galerija"
+// The desktop's share sheet ("MeniZaDeljenje"); built before the gallery, so that it takes
+// the input of a frame before the gallery's controls see it.
+eng::GameObject* BuildShareSheet(SceneContext& ctx);
 // Screens whose controllers come later: switchable roots only.
 eng::GameObject* BuildPendingScreens(SceneContext& ctx);

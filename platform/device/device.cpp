@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/base/log.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/spawn.h"
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
@@ -329,8 +330,11 @@ public:
             Status s = AppendLine(DataDir(), "share-requests.log",
                                   EscapeField(path) + "\t" + EscapeField(package));
             if (!s) Log::Error(s.error());
-            return;
         }
+        // Sharing without a target opens the application's own share sheet, as a phone
+        // opens its share chooser.
+        if ((package.empty() || package == "default_share") && ShowShareSheet(path)) return;
+        if (opt_.headless) return;
         if (!package.empty() && package != "default_share") {
             Log::Info("Device: " + package +
                       " is not available on the desktop; opening the picture with the "
