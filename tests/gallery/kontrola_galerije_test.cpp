@@ -312,12 +312,15 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     for (const auto& korak : koraci) {
         Tap(korak.smer > 0 ? k->dugme_sledeca_slika : k->dugme_prethodna_slika);
         EXPECT_TRUE(k->animacija_ukljucena);
+        // Shared during the turn and after it: the incoming picture both times.
+        const size_t deljenja = ShareLines().size();
+        k->Shareuj_Sliku("default_share");
         Run(0.85);
         EXPECT_EQ(prikazana(), korak.ocekivana);
         EXPECT_EQ(ShownWidth(), sirinaZa(korak.ocekivana));
-        const size_t deljenja = ShareLines().size();
         k->Shareuj_Sliku("default_share");
-        ASSERT_EQ(ShareLines().size(), deljenja + 1);
+        ASSERT_EQ(ShareLines().size(), deljenja + 2);
+        EXPECT_EQ(ShareLines()[deljenja], korak.ocekivana + "\tdefault_share");
         EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
         // The desktop's share sheet opened over the gallery; close it to page on.
         ASSERT_TRUE(MeniZaDeljenje::meni && MeniZaDeljenje::meni->Otvoren());
