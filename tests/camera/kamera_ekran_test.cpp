@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/kontrola_efekata.h"
 #include "camera/kontrola_timer_dijalog.h"
 #include "kamera_okruzenje.h"

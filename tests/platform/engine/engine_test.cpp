@@ -474,6 +474,34 @@ TEST(EngineFrame, OneFrameRunsItsPhasesInOrder) {
     engine.RemoveFrameHook(&hook);
 }
 
+class OnlyOne : public eng::Component {
+public:
+    static inline OnlyOne* instance = nullptr;
+    ~OnlyOne() override {
+        if (instance == this) instance = nullptr;
+    }
+    void OnCreate() override {
+        if (!TakeSingleInstance(instance, "OnlyOne: a second one destroys its own object")) return;
+        created = true;
+    }
+    bool created = false;
+};
+
+// The first instance stays; a second one says so and takes its object with it at the end
+// of the frame, without running the rest of its OnCreate.
+TEST_F(EngineTest, ASecondSingleInstanceDestroysItsOwnObject) {
+    auto* first = scene.CreateObject("A")->AddComponent<OnlyOne>();
+    auto* second = scene.CreateObject("B")->AddComponent<OnlyOne>();
+    eng::Log::ClearRecent();
+    engine.Frame();
+    EXPECT_EQ(OnlyOne::instance, first);
+    EXPECT_TRUE(first->created);
+    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "OnlyOne: a second one destroys its own object"));
+    (void)second;  // gone with its object
+    EXPECT_EQ(scene.Find("B"), nullptr);
+    EXPECT_NE(scene.Find("A"), nullptr);
+}
+
 // Code that asks for the engine while none exists is a programming error: it stops at
 // once with a message instead of getting an engine nobody configured.
 TEST(EngineGet, WithoutAnEngineStopsWithAMessage) {
