@@ -124,9 +124,8 @@ protected:
             }
     }
 
-    // The reminders and the text catalogue log their start-up steps at the error level.
+    // The reminders log their start-up steps at the error level.
     testsupport::ExpectError reminders{"NotificationTag"};
-    testsupport::ExpectError language{"PROMENI JEZIK"};
     testsupport::TempDir dir;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;
