@@ -35,6 +35,7 @@
 #include "platform/engine/resources.h"
 #include "platform/grading/grading.h"
 #include "platform/text/font.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -364,6 +365,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
         look.icon = eng::icons::kApps;
         k->dugme_more_apps = ui::Button(kontrole, "dugme_more_apps", {1.75f, donjiRedY, kZDugmici}, {0.74f, 0.74f}, look, 20);
         interfejs->dugme_more_apps = k->dugme_more_apps;
+        k->dugme_more_apps->AddComponent<UnderAgeDisabler>();
     }
 
     // The countdown digits over the view.
