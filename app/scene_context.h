@@ -60,5 +60,8 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx);    // Podesavanja, hub, br
 eng::GameObject* BuildStartScreen(SceneContext& ctx);    // "PocetniEkran"
 eng::GameObject* BuildCameraScreen(SceneContext& ctx);   // "KameraEkran"
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx);  // "Galerija"
+// The crop screen "CropEkran", the still-image screen "KameraZaSliku" and the picture
+// world "SvetSlike" they share; returns the still-image screen's root.
+eng::GameObject* BuildStillImageScreens(SceneContext& ctx);
 // Screens whose controllers come later: switchable roots only.
 eng::GameObject* BuildPendingScreens(SceneContext& ctx);
