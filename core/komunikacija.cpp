@@ -10,6 +10,7 @@
 #include "core/miscellaneous_helper.h"
 #include "core/podesavanja.h"
 #include "platform/base/log.h"
+#include "platform/device/callbacks.h"
 #include "platform/device/device.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -86,7 +87,10 @@ Komunikacija::Komunikacija() {
 }
 
 Komunikacija::~Komunikacija() {
-    if (Sistem == this) Sistem = nullptr;
+    if (Sistem == this) {
+        Sistem = nullptr;
+        eng::SetDeviceCallbackReceiver(nullptr);
+    }
 }
 
 void Komunikacija::OnCreate() {
@@ -96,6 +100,8 @@ void Komunikacija::OnCreate() {
         return;
     }
     Sistem = this;
+    // The desktop's sources of device callbacks (a dropped file, a script) reach the hub.
+    eng::SetDeviceCallbackReceiver(&Komunikacija::Pozovi);
 
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     if (!eng::Files::DirExists(folder)) {
