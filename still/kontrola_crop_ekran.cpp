@@ -156,17 +156,17 @@ bool kontrolaCropEkran::UcitajSliku() {
     SlikaPrava->localPosition = {0, 0, 1};
     SlikaPrava->localRotation = 0;
     const std::string put = eng::Prefs::GetString("putanja_do_slike_iz_galerije_uredjaja");
+    // The earlier picture goes before the new one is decoded: never two full-size
+    // pictures at once.
+    finalalnaSlikaMat->mainTexture = nullptr;
     auto tekstura = eng::LoadPictureTexture(put);
     if (!tekstura) {
         Log::Error("kontrolaCropEkran: the picture cannot be shown: " + tekstura.error());
-        finalalnaSlikaMat->mainTexture = nullptr;
         sirina_slike = visina_slike = 0;
         PrikaziObavestenje(true);
         EnableZoomButton(true);
         return false;
     }
-    // The earlier picture goes before the new one is kept: never two full-size pictures
-    // beyond the one being decoded.
     finalalnaSlikaMat->mainTexture = std::move(tekstura).value();
     sirina_slike = finalalnaSlikaMat->mainTexture->width();
     visina_slike = finalalnaSlikaMat->mainTexture->height();
