@@ -152,6 +152,23 @@ TEST_F(StillE2E, CancellingThePickerFromTheCameraBringsTheLiveViewBack) {
     EXPECT_EQ(Count("kontrolaPocetniEkran -> PALJENJE POCETNOG EKRANA"), 1) << "the start screen stays off";
 }
 
+TEST_F(StillE2E, ARefusedGalleryPermissionDoesNotFreezeTheLiveView) {
+    testsupport::WriteFile(dir / "profile.txt", "permission android.permission.READ_MEDIA_IMAGES = deny\n");
+    const AppRun run = RunScript(dir,
+                                 "tap @dugme_camera\n"
+                                 "wait 1.5\n"
+                                 "tap @dugme_galerija_kamera\n"
+                                 "wait 1.5\n"
+                                 "screenshot " + dir / "a.png" + "\n"
+                                 "wait 1\n"
+                                 "screenshot " + dir / "b.png" + "\n"
+                                 "quit\n",
+                                 {"--camera", "synthetic", "--device-profile", dir / "profile.txt"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const eng::Image a = Load(dir / "a.png"), b = Load(dir / "b.png");
+    EXPECT_TRUE(a.BlockFromBottomLeft(0, 705, 1080, 1080).pixels != b.BlockFromBottomLeft(0, 705, 1080, 1080).pixels);
+}
+
 TEST_F(StillE2E, InTheBackgroundNothingRuns) {
     const AppRun run = RunScript(dir,
                                  "pause\n"

@@ -3,6 +3,8 @@
 // pixels the screen showed), the capture's give-up, and the gallery's return.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "camera/kontrola_interfejs_slikanje.h"
 #include "platform/engine/camera.h"
 #include "still/kontrola_efekata_preko_slike.h"
@@ -169,6 +171,29 @@ TEST_F(StillCapture, GivingUpBringsTheControlsBackAndSavesNothing) {
     EXPECT_TRUE(Saved().empty()) << "no picture and no temporary file";
     EXPECT_FALSE(galerija->activeSelf());
     EXPECT_TRUE(slikaEkran->activeInHierarchy());
+}
+
+TEST_F(StillCapture, AFailedWriteSavesNothingAndSaysSo) {
+    Build(1080, 1920, /*render=*/true);
+    ToStill(400, 300, false);
+    Tap(slika->screenshot_dugme);
+    // Once the screen capture is there, the picture folder turns into a plain file: the
+    // final picture cannot be written (whoever runs the test).
+    const std::string folder = dir / "Velmora";
+    for (int i = 0; i < 30 && eng::Files::ListFiles(folder).empty(); ++i) Frames(1);
+    ASSERT_FALSE(eng::Files::ListFiles(folder).empty()) << "the screen capture appeared";
+    std::filesystem::rename(folder, dir / "moved");
+    testsupport::WriteFile(folder, "not a folder");
+    eng::Log::ClearRecent();
+    Seconds(1.5);
+    bool said = false;
+    for (const auto& l : eng::Log::Recent()) said |= l.text.find("picture not saved") != std::string::npos;
+    EXPECT_TRUE(said);
+    for (const std::string& f : eng::Files::ListFiles(dir / "moved"))
+        EXPECT_EQ(eng::Files::FileName(f).rfind("Photo0", 0), std::string::npos) << f;
+    EXPECT_FALSE(galerija->activeSelf()) << "nothing to show";
+    EXPECT_FALSE(slika->Kolajder->activeSelf());
+    EXPECT_TRUE(slika->dugme_settings->activeSelf());
 }
 
 }  // namespace
