@@ -32,6 +32,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/files/files.h"
@@ -133,6 +134,7 @@ struct Scena {
         d.dataDir = folder;
         d.picturesDir = folder + "/pictures";
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);

@@ -281,6 +281,7 @@ TEST_F(StillScene, APictureThatCannotBeOpenedIsNeverShownAsTheOldOne) {
     Build();
     Choose(Picture("good.png", 400, 300));
     ASSERT_TRUE(crop->SlikaPrava->activeSelf());
+    testsupport::ExpectError ocekivano("kontrolaCropEkran: the picture cannot be shown");
     const std::string data = VELMORA_TEST_DATA_DIR "/imaging/";
     std::filesystem::create_directories(dir / "folder.jpg");
     const std::pair<std::string, std::string> cases[] = {

@@ -159,6 +159,8 @@ TEST_F(StillCapture, FilledFrameOnANarrowScreenIsSavedAtTwiceItsWidth) {
 TEST_F(StillCapture, GivingUpBringsTheControlsBackAndSavesNothing) {
     Build(1080, 1920, /*render=*/false);  // no frame is drawn: no screen capture ever appears
     ToStill(400, 300, false);
+    testsupport::ExpectError bezSlike("picture not saved: no screen capture within 5 s");
+    testsupport::ExpectError bezCrtanja("skipped: rendering is off");
     Tap(slika->screenshot_dugme);
     Frames(2);
     EXPECT_TRUE(slika->Kolajder->activeSelf());
@@ -182,6 +184,7 @@ TEST_F(StillCapture, AFailedWriteSavesNothingAndSaysSo) {
     const std::string folder = dir / "Velmora";
     for (int i = 0; i < 30 && eng::Files::ListFiles(folder).empty(); ++i) Frames(1);
     ASSERT_FALSE(eng::Files::ListFiles(folder).empty()) << "the screen capture appeared";
+    testsupport::ExpectError nijeSacuvano("picture not saved");
     std::filesystem::rename(folder, dir / "moved");
     testsupport::WriteFile(folder, "not a folder");
     eng::Log::ClearRecent();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/scene_context.h"
@@ -16,6 +17,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/files/files.h"
@@ -24,6 +26,7 @@
 #include "settings/zvuci.h"
 #include "still/kontrola_crop_ekran.h"
 #include "still/kontrola_kamere_za_sliku.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 #include "ui/animacije_naslova.h"
 
@@ -37,6 +40,9 @@ public:
 class StillScene : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
+    // Lines the whole scene writes at the error level by design (reminders, the language
+    // check at start).
+    std::optional<testsupport::ExpectError> podsetnici, jezik;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;
     CameraHook hook;
@@ -57,6 +63,8 @@ protected:
     }
 
     void Build(int w = 1080, int h = 1920, bool render = false) {
+        podsetnici.emplace("NotificationTag");
+        jezik.emplace("PROMENI JEZIK ECL - NEMA KLJUC");
         eng::Log::ClearRecent();
         eng::Files::SetPersistentDataPath(dir.path());
         ASSERT_TRUE(eng::Prefs::Open("").ok());
@@ -71,6 +79,7 @@ protected:
         d.dataDir = dir.path();
         d.picturesDir = dir / "pictures";
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.path(), true}));
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);
