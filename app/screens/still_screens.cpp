@@ -20,6 +20,7 @@
 #include "effects/fade_ime_efekta.h"
 #include "effects/kontrola_efekata.h"
 #include "effects/slajder_za_efekte.h"
+#include "localization/brojevi_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/physics.h"
@@ -115,6 +116,7 @@ eng::GameObject* DugmeCrop(eng::GameObject* parent, eng::Vec3 pos, float sirina)
     look.iconColor = {0.08f, 0.08f, 0.09f, 1};
     look.icon = eng::icons::kCrop;
     look.caption = "Crop";
+    look.captionText = brojevi_tekstova::Isecanje;
     look.captionSize = 0.3f;
     look.round = false;
     return ui::Button(parent, "dugme_crop", pos, {sirina, 0.95f}, look, 20);
@@ -145,6 +147,7 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->dugme_back = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, camera_looks::kZDugmici});
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.5f});
     ui::Label(root, "uputstvo", "Drag to move, pinch to zoom", {0, pogled.bottom - 0.4f, camera_looks::kZDugmici},
               0.22f, {0.66f, 0.68f, 0.72f, 1}, 20);
 
@@ -210,6 +213,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->back_dugme = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, kZDugmici});
     k->Za_Animaciju_Naslova = ui::Label(root, "Za_Animaciju_Naslova", "Photo", {0, redovi.vrhY, kZDugmici}, 0.36f, kBelo, 20);
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika, {w - 2.4f, 0.5f});
 
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
