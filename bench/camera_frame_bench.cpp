@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/scene_context.h"
+#include "bench/real_scene.h"
 #include "camera/kontrola_kamere.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "effects/kontrola_efekata.h"
@@ -37,47 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CameraHook : public eng::FrameHook {
-public:
-    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
-};
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench_scene::Median;
 
 // The live camera screen, open and steady, in its own engine and data folder.
-struct KameraScena {
-    explicit KameraScena(int threads) {
-        eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
-        eng::Files::SetPersistentDataPath(folder);
-        (void)eng::Prefs::Open("");
-        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = folder;
-        d.picturesDir = folder + "/pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
-        eng::CameraSystemOptions c;
-        c.choice = eng::CameraChoice::Synthetic;
-        eng::CameraSystem::Configure(c);
-
-        eng::EngineConfig cfg;
-        cfg.screenWidth = 1080;
-        cfg.screenHeight = 1920;
-        cfg.renderThreads = threads;
-        engine = std::make_unique<eng::Engine>(cfg);
-        engine->AddFrameHook(&hook);
-        ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), 1080, 1920});
-        BuildScene(*ctx);
-        engine->scene().Load();
-        engine->Frame();
+struct KameraScena : bench_scene::RealScene {
+    explicit KameraScena(int threads) : RealScene(threads) {
         eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
         if (pocetni) pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
         for (int i = 0; i < 120; ++i) engine->Frame();  // camera running, effect name gone
@@ -86,14 +51,6 @@ struct KameraScena {
         kamera = holder ? holder->GetComponent<kontrolaKamere>() : nullptr;
         auto* fx = engine->scene().Find("KameraEkran/kontrola_efekata");
         efekti = fx ? fx->GetComponent<kontrolaEfekata>() : nullptr;
-    }
-    ~KameraScena() {
-        engine->RemoveFrameHook(&hook);
-        engine.reset();
-        eng::CameraSystem::Shutdown();
-        eng::Prefs::Close();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
     // What the live view needs to be real: a 1920 × 1080 capture, grading on, an overlay.
     std::string Problem() const {
@@ -107,10 +64,6 @@ struct KameraScena {
         return "";
     }
 
-    std::string folder;
-    CameraHook hook;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<SceneContext> ctx;
     kontrolaKamere* kamera = nullptr;
     kontrolaEfekata* efekti = nullptr;
 };

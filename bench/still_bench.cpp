@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 
 #include "app/scene_context.h"
+#include "bench/real_scene.h"
 #include "core/komunikacija.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "platform/base/log.h"
@@ -38,57 +39,22 @@
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 #include "still/kontrola_crop_ekran.h"
+#include "tests/platform/imaging/reference_codecs.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CameraHook : public eng::FrameHook {
-public:
-    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
-};
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench_scene::Median;
 
 // A photo-like 4:3 JPEG of about `mp` megapixels (smooth shading with some detail).
 std::vector<uint8_t> PhotoJpeg(double mp) {
     const int w = int(std::sqrt(mp * 1e6 * 4 / 3)) / 16 * 16, h = w * 3 / 4;
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t n = uint32_t(x * 2654435761u ^ y * 40503u) >> 27;
-            row[size_t(x) * 3 + 0] = uint8_t(x * 200 / w + n);
-            row[size_t(x) * 3 + 1] = uint8_t(y * 200 / h + n);
-            row[size_t(x) * 3 + 2] = uint8_t(((x / 97 + y / 89) & 1) * 90 + 60 + n);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> out(buf, buf + size);
-    jpeg_destroy_compress(&c);
-    std::free(buf);
-    return out;
+    const eng::Image photo = imaging_test::PhotoLike(w, h, true);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0, n = size_t(w) * h; i < n; ++i)
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + size_t(c)] = photo.pixels[i * 4 + size_t(c)];
+    return imaging_test::LibjpegEncode(rgb, w, h, 3, 90, false);
 }
 
 // libjpeg-turbo's plain decode of the whole picture into RGBA.
@@ -120,44 +86,11 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// The real scene in its own data folder, on the start screen.
-struct Scena {
-    explicit Scena(int threads) {
-        eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
-        eng::Files::SetPersistentDataPath(folder);
-        (void)eng::Prefs::Open("");
-        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with an overlay
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = folder;
-        d.picturesDir = folder + "/pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
-        eng::CameraSystemOptions c;
-        c.choice = eng::CameraChoice::Synthetic;
-        eng::CameraSystem::Configure(c);
-        eng::EngineConfig cfg;
-        cfg.screenWidth = 1080;
-        cfg.screenHeight = 1920;
-        cfg.renderThreads = threads;
-        engine = std::make_unique<eng::Engine>(cfg);
-        engine->AddFrameHook(&hook);
-        ctx = std::make_unique<SceneContext>(engine->scene(), 1080, 1920);
-        BuildScene(*ctx);
-        engine->scene().Load();
-        engine->Frame();
+// The real scene, on the start screen, with the crop screen's and start screen's controllers.
+struct Scena : bench_scene::RealScene {
+    explicit Scena(int threads) : RealScene(threads) {
         crop = engine->scene().Find("CropEkran")->GetComponent<kontrolaCropEkran>();
         pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran")->GetComponent<kontrolaPocetniEkran>();
-    }
-    ~Scena() {
-        engine->RemoveFrameHook(&hook);
-        engine.reset();
-        eng::CameraSystem::Shutdown();
-        eng::Prefs::Close();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
     std::string Photo(double mp) {
         const std::string path = folder + "/photo.jpg";
@@ -181,10 +114,6 @@ struct Scena {
         return Median(t);
     }
 
-    std::string folder;
-    CameraHook hook;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<SceneContext> ctx;
     kontrolaCropEkran* crop = nullptr;
     kontrolaPocetniEkran* pocetni = nullptr;
 };

@@ -186,6 +186,17 @@ eng::GameObject* DugmeDonjegReda(eng::GameObject* parent, const std::string& nam
     return ui::Button(parent, name, pos, {0.74f, 0.74f}, look, 20);
 }
 
+EffectControllerLayout RasporedEfekata(const SceneContext& ctx) {
+    const auto rasporedTrake =
+        SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
+    const float polaW = ctx.worldWidth() / 2;
+    EffectControllerLayout fx;
+    fx.buttonSize = 0.46f;
+    fx.nextButtonPos = {polaW - 0.27f, rasporedTrake.pozicija.y, -8.0f};
+    fx.previousButtonPos = {-polaW + 0.27f, rasporedTrake.pozicija.y, -8.0f};
+    return fx;
+}
+
 Redovi RedoviZaEkran(const SceneContext& ctx) {
     const CameraScreenView pogled = CameraScreenViewInUi(ctx.screenWidth, ctx.screenHeight);
     Redovi r;
@@ -277,14 +288,8 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
 
-    // Next / previous effect at the two ends of the strip, in front of it.
-    const auto rasporedTrake =
-        SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
-    EffectControllerLayout fx;
-    fx.buttonSize = 0.46f;
-    fx.nextButtonPos = {polaW - 0.27f, rasporedTrake.pozicija.y, -8.0f};
-    fx.previousButtonPos = {-polaW + 0.27f, rasporedTrake.pozicija.y, -8.0f};
-    eng::GameObject* efekti = BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", fx);
+    eng::GameObject* efekti =
+        BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", camera_looks::RasporedEfekata(ctx));
     k->kontrola_efekata = efekti;
 
     // The capture controls (places of the 9:16 class; moved per shape at start).

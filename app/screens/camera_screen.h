@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/scene_context.h"
+#include "app/screens/effect_strip.h"
 
 // The square view (the effect camera's viewport) in the main camera's world units:
 // left, bottom, right, top. Buttons that are not hidden during a capture stay outside it.
@@ -28,6 +29,10 @@ struct Redovi {
     float pogledY = 0, donjiY = 0, pogledX = 0, vrhY = 0;
 };
 Redovi RedoviZaEkran(const SceneContext& ctx);
+
+// The effect controller's next / previous buttons at the two ends of the strip, in front
+// of it (the overlays where the live camera has them).
+EffectControllerLayout RasporedEfekata(const SceneContext& ctx);
 
 // A round face with an icon (and no collider): one look of a button.
 eng::GameObject* Izgled(eng::GameObject* parent, const std::string& name, float size, eng::Color face,

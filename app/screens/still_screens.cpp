@@ -217,12 +217,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
-    const auto rasporedTrake =
-        SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
-    EffectControllerLayout fx;
-    fx.buttonSize = 0.46f;
-    fx.nextButtonPos = {w / 2 - 0.27f, rasporedTrake.pozicija.y, -8.0f};
-    fx.previousButtonPos = {-w / 2 + 0.27f, rasporedTrake.pozicija.y, -8.0f};
+    EffectControllerLayout fx = camera_looks::RasporedEfekata(ctx);
     fx.overlayCentre = {kSvetSlikeX, kSvetVinjetaY, 0};
     fx.overlaySize = {1, 1};  // unit quads: the holder gives them the picture's size
     eng::GameObject* efekti = BuildEffectController(ctx, root, svet.kameraObjekat, traka, ime, "kontrola_efekata", fx);
