@@ -117,9 +117,9 @@ eng::GameObject* DugmeCrop(eng::GameObject* parent, eng::Vec3 pos, float sirina)
     look.icon = eng::icons::kCrop;
     look.caption = "Crop";
     look.captionText = brojevi_tekstova::Isecanje;
-    look.captionSize = 0.3f;
+    look.captionSize = 0.22f;
     look.round = false;
-    return ui::Button(parent, "dugme_crop", pos, {sirina, 0.95f}, look, 20);
+    return ui::Button(parent, "dugme_crop", pos, {sirina, 1.1f}, look, 20);
 }
 
 eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
@@ -147,7 +147,7 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->dugme_back = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, camera_looks::kZDugmici});
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
-    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.5f});
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.6f});
     ui::Label(root, "uputstvo", "Drag to move, pinch to zoom", {0, pogled.bottom - 0.4f, camera_looks::kZDugmici},
               0.22f, {0.66f, 0.68f, 0.72f, 1}, 20);
 
@@ -213,7 +213,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->back_dugme = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, kZDugmici});
     k->Za_Animaciju_Naslova = ui::Label(root, "Za_Animaciju_Naslova", "Photo", {0, redovi.vrhY, kZDugmici}, 0.36f, kBelo, 20);
-    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika, {w - 2.4f, 0.5f});
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika, {w - 2.4f, 0.6f});
 
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
