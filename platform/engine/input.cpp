@@ -26,13 +26,14 @@ struct Event {
     Vec2 pos;
     Key key = Key::Escape;
     bool down = false;
+    bool repeat = false;  // the system's key repeat of a held key
 };
 
 struct InputState {
     std::mutex mu;
     std::vector<Event> queue;
     std::array<Finger, kMaxFingers> fingers{};
-    std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
+    std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{}, keyRepeat{};
 };
 
 InputState& S() {
@@ -95,6 +96,7 @@ Touch Input::GetTouch(int i) {
 bool Input::KeyDown(Key k) { return S().keyDown[size_t(k)]; }
 bool Input::KeyHeld(Key k) { return S().keyHeld[size_t(k)]; }
 bool Input::KeyUp(Key k) { return S().keyUp[size_t(k)]; }
+bool Input::KeyRepeated(Key k) { return S().keyRepeat[size_t(k)]; }
 
 void Input::FeedPress(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
@@ -116,6 +118,11 @@ void Input::FeedKey(Key k, bool down) {
     Event e{Event::KeyEv, 0, {}, k, down};
     S().queue.push_back(e);
 }
+void Input::FeedKeyRepeat(Key k) {
+    std::lock_guard l(S().mu);
+    Event e{Event::KeyEv, 0, {}, k, true, true};
+    S().queue.push_back(e);
+}
 
 void Input::Latch() {
     InputState& s = S();
@@ -131,6 +138,7 @@ void Input::Latch() {
     }
     s.keyDown.fill(false);
     s.keyUp.fill(false);
+    s.keyRepeat.fill(false);
     // Events apply in order until one would give a finger or a key a second edge in this
     // frame (a release after its press, a press after its release): that one and all
     // after it wait for the next frame, so a quick tap is a press frame and then a
@@ -140,8 +148,9 @@ void Input::Latch() {
         const Event& e = events[used];
         if (e.kind == Event::KeyEv) {
             const size_t k = size_t(e.key);
-            if (s.keyDown[k] || s.keyUp[k]) break;
-            if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
+            if (s.keyDown[k] || s.keyUp[k] || s.keyRepeat[k]) break;
+            if (e.repeat) s.keyRepeat[k] = s.keyHeld[k];
+            else if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
             else if (!e.down && s.keyHeld[k]) { s.keyHeld[k] = false; s.keyUp[k] = true; }
             continue;
         }
@@ -185,6 +194,7 @@ void Input::Reset() {
     s.keyHeld.fill(false);
     s.keyDown.fill(false);
     s.keyUp.fill(false);
+    s.keyRepeat.fill(false);
 }
 
 }  // namespace eng

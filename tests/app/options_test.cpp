@@ -29,6 +29,10 @@ TEST(AppInput, BadOptionsScriptsAndProfilesStopBeforeAnythingIsWritten) {
         {"malformed tap", {}, "# fine\ntap 10\n", "", "script line 2: tap takes X Y or @NAME"},
         {"bad key", {}, "key hyperspace\n", "", "script line 1: key takes a key name"},
         {"bad profile", {}, "", "api_level = thirty\n", "line 1"},
+        {"--open without a file", {"--open", ""}, "", "", "--open needs a picture file"},
+        {"--open a missing file", {"--open", "/nonexistent/picture.png"}, "", "",
+         "--open: \"/nonexistent/picture.png\": No such file or directory"},
+        {"--open a folder", {"--open", "/"}, "", "", "--open: \"/\" is not a regular file"},
     };
     for (const BadInput& c : cases) {
         TempDir dir;

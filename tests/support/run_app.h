@@ -29,6 +29,8 @@ AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::s
 // Writes `script` to dir/script.vms and runs velmora headless on dir/data.
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
                  const std::vector<std::string>& env = {});
+// The text of a velmora.log line: the time stamp and the level ("[I] ") taken off.
+std::string LogLineText(const std::string& fileLine);
 // Every file name in a folder (sorted), or empty when it does not exist.
 std::vector<std::string> FileNames(const std::string& dir);
 
