@@ -110,8 +110,8 @@ TEST_F(StillE2E, PickCropGradeCaptureAndBackAgain) {
 
 TEST_F(StillE2E, AHandedOverPictureLandsOnTheSameCropScreen) {
     // From another application (a file dropped on the window, a file manager's "open
-    // with"): the device library's callback with the path, from any screen; the path may
-    // hold spaces.
+    // with", the command line): the device library's callback with the path, from any
+    // screen; the path may hold spaces.
     const std::string pic = Picture("from a file manager.png");
     const AppRun picked = RunScript(dir,
                                     "tap @dugme_gallery\nwait 0.5\npick " + Picture("same.png") +
@@ -125,6 +125,11 @@ TEST_F(StillE2E, AHandedOverPictureLandsOnTheSameCropScreen) {
     ASSERT_EQ(handed.status, 0) << handed.output;
     EXPECT_EQ(Count("kontrolaCropEkran: " + pic + " (400 x 300)"), 1);
     EXPECT_TRUE(Load(dir / "picked.png").pixels == Load(dir / "handed.png").pixels);
+
+    // The command line's "open with": the same crop screen at start.
+    const AppRun opened = RunScript(dir, "wait 1\nscreenshot " + dir / "opened.png" + "\nquit\n", {"--open", pic});
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    EXPECT_TRUE(Load(dir / "picked.png").pixels == Load(dir / "opened.png").pixels);
 
     const AppRun unknown = RunScript(dir, "callback NoSuchCallback x\nquit\n");
     EXPECT_EQ(unknown.status, 2) << unknown.output;
