@@ -313,11 +313,19 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
         Run(0.85);
         EXPECT_EQ(prikazana(), korak.ocekivana);
         EXPECT_EQ(ShownWidth(), sirinaZa(korak.ocekivana));
-        const size_t deljenja = ShareLines().size();
-        k->Shareuj_Sliku("default_share");
-        ASSERT_EQ(ShareLines().size(), deljenja + 1);
-        EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
     }
+    // The share takes the picture on display; the share sheet covers the app, and its
+    // return shows the newest picture that can be shown again.
+    Tap(k->dugme_sledeca_slika);
+    Run(0.85);
+    ASSERT_EQ(prikazana(), a);
+    const size_t deljenja = ShareLines().size();
+    k->Shareuj_Sliku("default_share");
+    ASSERT_EQ(ShareLines().size(), deljenja + 1);
+    EXPECT_EQ(ShareLines().back(), a + "\tdefault_share");
+    Run(0.1);
+    EXPECT_EQ(prikazana(), b);
+    EXPECT_EQ(ShownWidth(), 9);
 
     // Only broken files besides the one on display: nothing turns, nothing changes.
     std::filesystem::remove(a);
