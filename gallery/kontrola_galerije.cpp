@@ -184,9 +184,8 @@ void kontrolaGalerije::Zapamti_Sliku() {
         eng::Log::Warning("kontrolaGalerije: " + put + " is gone; not put into the device gallery");
         return;
     }
+    // The device gallery's newest picture (the gallery button's thumbnail) follows the copy.
     MiscellaneousHelper::OsveziGaleriju(put, "Velmora");
-    // The gallery button's thumbnail is the picture just seen.
-    if (Komunikacija::Sistem) Komunikacija::Sistem->PutanjaZadnjeSlike(put);
 }
 
 void kontrolaGalerije::Shareuj_Sliku(const std::string& paket_kojim_se_share_uje) {

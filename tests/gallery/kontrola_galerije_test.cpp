@@ -302,7 +302,8 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "kontrolaGalerije: " + zadnja + " cannot be shown; passed over"));
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000004.png"));
-    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), b);
+    // The thumbnail is the device gallery's copy of the picture on display.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000004.png");
 
     // Forward from b: past the broken last and first (wrapping) to a; on past the broken
     // middle to b again. Backwards the same way round.
