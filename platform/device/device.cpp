@@ -50,9 +50,11 @@ struct PickerState {
     std::function<void(const std::string&)> pending;
     std::atomic<int> windowPickers{0};
 };
+// Never destroyed: the device (a static of its own) may still clear a pending answer at
+// exit, after function-local statics such as this one would have gone.
 PickerState& Picker() {
-    static PickerState p;
-    return p;
+    static PickerState* p = new PickerState;
+    return *p;
 }
 
 // A system screen (picker, permission prompt, share sheet) covers the application: it

@@ -27,6 +27,9 @@ TEST(WindowDrop, ADroppedFileIsHandedOverByItsPath) {
     cfg.screenHeight = 160;
     cfg.fixedClock = false;
     Engine engine(cfg);
+    // The software renderer: no graphics driver is loaded for the test.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_Event e{};
     e.type = SDL_DROPFILE;
@@ -35,7 +38,7 @@ TEST(WindowDrop, ADroppedFileIsHandedOverByItsPath) {
     WindowOptions o;
     o.maxFrames = 3;
     EXPECT_EQ(RunWindow(engine, o), 0);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    SDL_Quit();
     SetDeviceCallbackReceiver(nullptr);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, "IzIntentaNekeDrugeAplikacije");
