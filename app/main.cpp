@@ -18,6 +18,7 @@
 #include "app/scene_context.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
 #include "platform/device/single_instance.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     dev.dataDir = data;
     if (opt.demo) dev.picturesDir = DemoAlbumDir(data);
     eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::ConfigureDesktopShare({headless, data});
     eng::DesktopNotificationOptions notes;
     notes.dataDir = data;
     notes.headless = headless;

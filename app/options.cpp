@@ -59,7 +59,12 @@ eng::Result<Options> ParseOptions(int argc, char** argv) {
             if (o.language.empty()) return eng::Fail("--language: unknown language \"" + v + "\"");
         }
         else if (a == "--assets") { if (!value(o.assetsDir)) return eng::Fail("--assets needs a directory"); }
-        else if (a == "--open") { if (!value(o.openPath) || o.openPath.empty()) return eng::Fail("--open needs a picture file"); }
+        else if (a == "--open") {
+            // A launcher runs "velmora --open %f" with nothing in place of %f when no file
+            // was chosen: --open as the last word starts the application as usual.
+            if (i + 1 >= argc) continue;
+            if (!value(o.openPath) || o.openPath.empty()) return eng::Fail("--open needs a picture file");
+        }
         else if (a == "--log-level") {
             if (!value(o.logLevel)) return eng::Fail("--log-level needs info, warning, error or off");
             if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error" && o.logLevel != "off")

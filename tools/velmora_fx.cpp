@@ -41,6 +41,7 @@
 #include "platform/base/image.h"
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
+#include "platform/engine/resources.h"
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
@@ -84,7 +85,7 @@ const char* kHelp =
     "  --sheet FILE       a contact sheet: every effect on the one input, labelled\n"
     "  --list             print every effect: number, name, position on the effect strip\n"
     "  --export-cube N FILE  write effect N's table as a .cube file\n"
-    "  --assets DIR       folder of the generated assets (default: the build's assets)\n"
+    "  --assets DIR       folder of the generated assets (default: the installed or built assets)\n"
     "  --threads N        worker threads (default: all cores)\n"
     "  --version          the version\n"
     "  -h, --help         this text\n"
@@ -585,7 +586,7 @@ int main(int argc, char** argv) {
         std::printf("velmora-fx %s\n", VELMORA_VERSION_NAME);
         return 0;
     }
-    const std::string assets = o.assets.value_or(VELMORA_ASSETS_DIR);
+    const std::string assets = o.assets.value_or(eng::Resources::DefaultAssetsDir());
 
     if (o.list) {
         for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k)

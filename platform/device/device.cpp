@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/base/log.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/spawn.h"
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
@@ -344,16 +345,19 @@ public:
 
     void ShareImage(const std::string& path, const std::string& package) override {
         Log::Info("Device: share " + path + " via " + package);
-        // The share sheet covers the application while it is open; the desktop hands the
-        // picture to another program at once, so the return follows straight away.
-        PauseForSystemScreen();
-        ResumeAfterSystemScreen();
         if (opt_.headless) {
             Status s = AppendLine(DataDir(), "share-requests.log",
                                   EscapeField(path) + "\t" + EscapeField(package));
             if (!s) Log::Error(s.error());
-            return;
         }
+        // Sharing without a target opens the application's own share sheet, as a phone
+        // opens its share chooser.
+        if ((package.empty() || package == "default_share") && ShowShareSheet(path)) return;
+        // Sharing elsewhere covers the application, as a phone's share target does; the
+        // desktop hands the picture over at once, so the return follows straight away.
+        PauseForSystemScreen();
+        ResumeAfterSystemScreen();
+        if (opt_.headless) return;
         if (!package.empty() && package != "default_share") {
             Log::Info("Device: " + package +
                       " is not available on the desktop; opening the picture with the "

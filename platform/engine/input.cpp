@@ -34,6 +34,7 @@ struct InputState {
     std::vector<Event> queue;
     std::array<Finger, kMaxFingers> fingers{};
     std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{}, keyRepeat{};
+    bool consumed = false;  // taken by a dialog in front for the rest of the frame
 };
 
 InputState& S() {
@@ -62,12 +63,13 @@ bool ParseKeyName(std::string_view name, Key& out) {
 
 const char* KeyName(Key k) { return size_t(k) < size_t(Key::Count) ? kKeyNames[size_t(k)] : "?"; }
 
-bool Input::PrimaryDown() { return S().fingers[0].began; }
-bool Input::PrimaryHeld() { return S().fingers[0].down; }
-bool Input::PrimaryUp() { return S().fingers[0].ended; }
+bool Input::PrimaryDown() { return !S().consumed && S().fingers[0].began; }
+bool Input::PrimaryHeld() { return !S().consumed && S().fingers[0].down; }
+bool Input::PrimaryUp() { return !S().consumed && S().fingers[0].ended; }
 Vec2 Input::PrimaryPosition() { return S().fingers[0].pos; }
 
 int Input::TouchCount() {
+    if (S().consumed) return 0;
     int n = 0;
     for (auto& f : S().fingers)
         if (f.down || f.ended) ++n;
@@ -75,6 +77,7 @@ int Input::TouchCount() {
 }
 
 Touch Input::GetTouch(int i) {
+    if (S().consumed) return {};
     int n = 0;
     for (int id = 0; id < kMaxFingers; ++id) {
         const Finger& f = S().fingers[id];
@@ -93,10 +96,13 @@ Touch Input::GetTouch(int i) {
     return {};
 }
 
-bool Input::KeyDown(Key k) { return S().keyDown[size_t(k)]; }
-bool Input::KeyHeld(Key k) { return S().keyHeld[size_t(k)]; }
-bool Input::KeyUp(Key k) { return S().keyUp[size_t(k)]; }
-bool Input::KeyRepeated(Key k) { return S().keyRepeat[size_t(k)]; }
+bool Input::KeyDown(Key k) { return !S().consumed && S().keyDown[size_t(k)]; }
+bool Input::KeyHeld(Key k) { return !S().consumed && S().keyHeld[size_t(k)]; }
+bool Input::KeyUp(Key k) { return !S().consumed && S().keyUp[size_t(k)]; }
+bool Input::KeyRepeated(Key k) { return !S().consumed && S().keyRepeat[size_t(k)]; }
+
+void Input::Consume() { S().consumed = true; }
+bool Input::Consumed() { return S().consumed; }
 
 void Input::FeedPress(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
@@ -131,6 +137,7 @@ void Input::Latch() {
         std::lock_guard l(s.mu);
         events.swap(s.queue);
     }
+    s.consumed = false;
     for (auto& f : s.fingers) {
         f.began = false;
         f.ended = false;
@@ -195,6 +202,7 @@ void Input::Reset() {
     s.keyDown.fill(false);
     s.keyUp.fill(false);
     s.keyRepeat.fill(false);
+    s.consumed = false;
 }
 
 }  // namespace eng

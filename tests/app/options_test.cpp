@@ -53,6 +53,14 @@ TEST(AppInput, BadOptionsScriptsAndProfilesStopBeforeAnythingIsWritten) {
     }
 }
 
+// The launcher's "velmora --open %f" without a file leaves a bare --open at the end.
+TEST(AppInput, ABareOpenAtTheEndStartsAsUsual) {
+    TempDir dir;
+    AppRun r = RunVelmora({"--headless", "--frames", "2", "--data-dir", dir / "data", "--open"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/prefs.sqlite"));
+}
+
 TEST(AppInput, ADataDirectoryThatCannotBeCreatedIsExitStatusOne) {
     TempDir dir;
     testsupport::WriteFile(dir / "file", "not a folder");

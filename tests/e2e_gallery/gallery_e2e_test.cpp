@@ -161,11 +161,9 @@ TEST_F(GalerijaE2E, AfterResumeTheNewestPictureIsShownAndShared) {
     const auto slike = Slike();
     ASSERT_EQ(slike.size(), 2u) << Izlaz();
     const auto prikazi = Linije("Prikazuje : ");
-    // The share sheet covers the app too: its return shows the newest picture once more.
-    ASSERT_GE(prikazi.size(), 4u);
-    EXPECT_EQ(prikazi[prikazi.size() - 3], slike[0]) << "previous showed the older picture";
-    EXPECT_EQ(prikazi[prikazi.size() - 2], slike[1]) << "the resume shows the newest again";
-    EXPECT_EQ(prikazi.back(), slike[1]) << "the return from the share sheet keeps the newest";
+    ASSERT_GE(prikazi.size(), 3u);
+    EXPECT_EQ(prikazi[prikazi.size() - 2], slike[0]) << "previous showed the older picture";
+    EXPECT_EQ(prikazi.back(), slike[1]) << "the resume shows the newest again";
     EXPECT_EQ(Deljenja(), std::vector<std::string>{slike[1] + "\tdefault_share"});
 }
 
