@@ -193,9 +193,12 @@ EffectControllerLayout RasporedEfekata(const SceneContext& ctx) {
         SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
     const float polaW = ctx.worldWidth() / 2;
     EffectControllerLayout fx;
-    fx.buttonSize = 0.46f;
-    fx.nextButtonPos = {polaW - 0.27f, rasporedTrake.pozicija.y, -8.0f};
-    fx.previousButtonPos = {-polaW + 0.27f, rasporedTrake.pozicija.y, -8.0f};
+    // They stand under the strip's outer labels, not over its end thumbnails, so every
+    // thumbnail in view can be tapped and a fling can start anywhere on the row.
+    const float podTrakom = rasporedTrake.pozicija.y - 1.18f;
+    fx.buttonSize = 0.42f;
+    fx.nextButtonPos = {polaW - 0.27f, podTrakom, -8.0f};
+    fx.previousButtonPos = {-polaW + 0.27f, podTrakom, -8.0f};
     return fx;
 }
 
