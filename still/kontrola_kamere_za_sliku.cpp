@@ -61,35 +61,21 @@ kontrolaInterfejsSlikanje* kontrolaKamereZaSlikuIzGalerijeUredjaja::Interfejs() 
 
 kontrolaKamereZaSlikuIzGalerijeUredjaja::Pogled kontrolaKamereZaSlikuIzGalerijeUredjaja::PogledZaSliku(
     int sirina, int visina, AspecRatio klasa, eng::Vec3 s) {
-    const float W = float(sirina), H = float(visina);
-    const float h = (H - W) / H, g = 1 - h;
-    const float t = H / W >= 2 ? -0.054f : 0.0f;
-    const float w = 0.625f * H / W;
-    const bool grupa1 = klasa == AspecRatio::_9_16 || klasa == AspecRatio::_9_15 || klasa == AspecRatio::_10_16;
+    // The crop frame (the live camera's square, on whole pixels), narrowed on the same
+    // centre to the part the picture covers: a band lower than the frame keeps s.y / 10
+    // of its height, one narrower keeps s.x / 10 of its width.
+    const eng::Rect okvir = kontrolaKamere::ViewportZaEkran(sirina, visina, klasa);
     Pogled p;
+    p.viewport = okvir;
     if (s.y < s.x && s.y < 10) {
-        // A landscape band, lower than the frame.
+        const float deo = s.y / 10;
         p.polaVisine = s.y / 2;
-        if (grupa1) {
-            const float c = g * s.y / 10;
-            p.viewport = {0, 1 - g / 2 - 0.07f - c / 2 + t, 1, c};
-        } else {
-            const float c = 0.0625f * s.y;
-            p.viewport = {(1 - w) / 2, 0.6175f - c / 2, w, c};
-        }
+        p.viewport.height = okvir.height * deo;
+        p.viewport.y = okvir.y + okvir.height * (1 - deo) / 2;
     } else if (s.y > s.x && s.x < 10) {
-        // A portrait band, narrower than the frame.
-        p.polaVisine = 5;
-        if (grupa1) {
-            const float d = s.x / 10;
-            p.viewport = {(1 - d) / 2, h - 0.07f + t, d, 1 - h};
-        } else {
-            const float d = w * s.x / 10;
-            p.viewport = {(1 - d) / 2, 0.305f, d, 0.625f};
-        }
-    } else {
-        p.polaVisine = 5;
-        p.viewport = grupa1 ? eng::Rect{0, h - 0.07f + t, 1, 1 - h} : eng::Rect{(1 - w) / 2, 0.305f, w, 0.625f};
+        const float deo = s.x / 10;
+        p.viewport.width = okvir.width * deo;
+        p.viewport.x = okvir.x + okvir.width * (1 - deo) / 2;
     }
     return p;
 }
