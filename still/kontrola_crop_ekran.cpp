@@ -16,7 +16,7 @@
 #include "platform/engine/picture.h"
 #include "platform/engine/renderers.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "still/kontrola_grida.h"
 #include "ui/animacije_naslova.h"
 

@@ -16,7 +16,7 @@
 #include "platform/engine/time.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace {

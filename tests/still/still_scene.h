@@ -23,7 +23,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "still/kontrola_crop_ekran.h"
 #include "still/kontrola_kamere_za_sliku.h"
 #include "tests/support/log_expectations.h"
@@ -40,9 +40,8 @@ public:
 class StillScene : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    // Lines the whole scene writes at the error level by design (reminders, the language
-    // check at start).
-    std::optional<testsupport::ExpectError> podsetnici, jezik;
+    // Lines the whole scene writes at the error level by design (the reminders).
+    std::optional<testsupport::ExpectError> podsetnici;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;
     CameraHook hook;
@@ -64,7 +63,6 @@ protected:
 
     void Build(int w = 1080, int h = 1920, bool render = false) {
         podsetnici.emplace("NotificationTag");
-        jezik.emplace("PROMENI JEZIK ECL - NEMA KLJUC");
         eng::Log::ClearRecent();
         eng::Files::SetPersistentDataPath(dir.path());
         ASSERT_TRUE(eng::Prefs::Open("").ok());
