@@ -1,7 +1,9 @@
 // velmora-fx end to end: the built binary on files in a fresh temporary folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +303,8 @@ TEST_F(VelmoraFxTest, NeverReplacesAnInputOrAnodeAndWritesThroughLinks) {
     std::vector<uint8_t> received;
     std::thread reader([&] { received = ReadBytes(fifo); });
     r = Tool("--effect 3 " + in + " -o " + fifo.string());
+    // Should the tool not have opened the FIFO, this lets the reader go instead of hanging.
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
     reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_fifo(fifo));

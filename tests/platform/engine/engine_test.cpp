@@ -315,8 +315,8 @@ TEST_F(EngineTest, RotatedAndScaledCollidersUseTheirLocalBox) {
 
 // ---------------------------------------------------------------- input and animation
 
-// Events that arrive together are seen one edge per frame, in order: a quick tap is a
-// press frame then a release frame, a key tapped twice is down, up, down, up.
+// Events that arrive together are seen one edge per frame, in order: a quick drag is a
+// press frame where it began, then its moves and release; a key is down, then up.
 TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     scene.Load();
     eng::Input::FeedPress(0, {10, 20});
@@ -327,8 +327,8 @@ TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     eng::Input::FeedKey(eng::Key::Space, false);
     struct Seen { bool down, held, up; float x; bool space, spaceUp; };
     const Seen want[] = {
-        {true, true, false, 12, false, false},   // press and the move after it
-        {false, false, true, 12, false, false},  // release
+        {true, true, false, 10, false, false},   // the press where it happened
+        {false, false, true, 12, false, false},  // the move, and the release there
         {true, true, false, 30, true, false},    // the second press; the key waited behind it
         {false, true, false, 30, false, true},
     };
