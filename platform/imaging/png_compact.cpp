@@ -409,13 +409,15 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
     const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
     const int threads = pool ? pool->size() : 1;
     if (bandBytes == 0) {
-        // Bands of a few megabytes: enough of them to keep every thread busy, and small
-        // enough that the filtered rows held at once stay a fraction of the picture. One
+        // Bands of up to a few megabytes: enough of them to keep every thread busy, and
+        // small enough that what the bands being worked on hold at once (filtered rows
+        // and their compressed bytes, each up to a band) stays near a third of the
+        // picture's size, however many threads there are. One
         // thread takes bands of 32 MB: a large picture still never needs a filtered copy
         // of itself, and fewer bands need the walk (which costs about a sixth of compressing
         // the band).
         const size_t raw = rowBytes * size_t(img.height);
-        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(2 * threads)), size_t(256) << 10)
+        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(6 * threads)), size_t(256) << 10)
                                 : size_t(32) << 20;
     }
     int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
