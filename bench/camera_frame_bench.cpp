@@ -197,8 +197,9 @@ void BM_CameraFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CameraFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// range(0): 0 = the start screen, 1 = the live camera screen. One 10-second run of the
-// real window loop under the offscreen video driver.
+// range(0): 0 = the start screen, 1 = the live camera screen, 2 = the start screen with
+// its sparks switched off (what the decoration costs). One 10-second run of the real
+// window loop under the offscreen video driver.
 void BM_WindowAtRest(benchmark::State& state) {
     const bool kamera = state.range(0) == 1;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -216,6 +217,14 @@ void BM_WindowAtRest(benchmark::State& state) {
     if (const std::string p = kamera ? s.Problem() : ""; !p.empty()) {
         state.SkipWithError(p.c_str());
         return;
+    }
+    if (state.range(0) == 2) {
+        eng::GameObject* iskre = s.engine->scene().Find("PocetniEkran/iskre");
+        if (!iskre) {
+            state.SkipWithError("the start screen has no sparks");
+            return;
+        }
+        iskre->SetActive(false);
     }
     for (auto _ : state) {
         // What the clock, the process and the engine show at one moment.
@@ -252,7 +261,7 @@ void BM_WindowAtRest(benchmark::State& state) {
             state.counters["over_30_one_thread_frames"] = perWall / (30 * OneThreadFrameCpu());
     }
 }
-BENCHMARK(BM_WindowAtRest)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowAtRest)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The same frame with and without the strip's live thumbnails, in the same scene and run:
 // frames alternate in blocks of 24 with the thumbnails on and off, and each setting's mean

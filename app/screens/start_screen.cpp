@@ -79,14 +79,17 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     patch->bckStandard = ui::Sprite(pozadine, "sjaj", {0, 2.3f, 0.9f}, {w * 1.3f, w * 1.3f}, eng::Color::White(), sjaj, -9);
     patch->bckS8 = ui::Sprite(pozadine, "sjaj_visok", {0, 2.3f, 0.9f}, {7.2f, 7.2f}, eng::Color::White(), sjaj, -9);
 
-    // Soft amber sparks drifting out from behind the logo, the cloud turning slowly.
+    // Soft amber sparks drifting out from behind the logo, the cloud turning slowly. They
+    // greet each opening of the screen for a few seconds and then die out: a screen that
+    // moves is drawn anew every frame, one at rest costs next to nothing.
     {
         eng::GameObject* iskre = root->CreateChild("iskre");
         iskre->layer = kLayerUI;
         iskre->localPosition = {0, 2.55f, 0.7f};
         auto* ps = iskre->AddComponent<eng::ParticleSystem>();
         ps->rate = 7;
-        ps->lifetime = 3.6f;
+        ps->lifetime = 3.0f;
+        ps->duration = 2.5f;
         ps->maxParticles = 32;
         ps->speed = 0.32f;
         ps->speedVariation = 0.45f;

@@ -19,9 +19,12 @@ void ParticleSystem::Play() {
     debt_ = 0;
     rng_ = uint64_t(seed) * 0x9E3779B97F4A7C15ull + 1;
     emitting_ = true;
+    emittedFor_ = 0;
     if (prewarm && lifetime > 0) {
         constexpr float kStep = 1.0f / 30.0f;
+        warming_ = true;
         for (float t = 0; t < lifetime; t += kStep) Simulate(kStep);
+        warming_ = false;
     }
 }
 
@@ -97,6 +100,7 @@ void ParticleSystem::Simulate(float dt) {
     debt_ -= due;
     // What the pool has no room for is dropped, not saved up for later.
     Emit(due);
+    if (duration > 0 && !warming_ && (emittedFor_ += dt) >= duration) emitting_ = false;
 }
 
 float ParticleSystem::ParticleAlpha(const Particle& p) const {

@@ -47,6 +47,9 @@ public:
     int maxParticles = 64;
     TexturePtr sprite;         // nullptr: a plain square of the colour
     bool playOnEnable = true;
+    // Seconds of emission after Play, after which the emitter stops by itself (0: until
+    // Stop). A warm-up does not count.
+    float duration = 0;
     // Playing starts with a cloud as it stands after one lifetime of emission, rather
     // than an empty one.
     bool prewarm = false;
@@ -83,6 +86,8 @@ private:
     int alive_ = 0;
     bool emitting_ = false;
     double debt_ = 0;  // particles due but not yet born
+    double emittedFor_ = 0;  // seconds of emission since Play
+    bool warming_ = false;
     uint64_t rng_ = 1;
 };
 

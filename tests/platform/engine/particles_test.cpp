@@ -85,6 +85,18 @@ TEST(Particles, SwitchedOffTheyGoSwitchedOnTheyStartAgain) {
     EXPECT_GE(ps->aliveCount(), 115);
     EXPECT_LE(ps->aliveCount(), 122);
 
+    // With a duration it stops by itself, the warm-up not counted, and the cloud dies out.
+    ps->duration = 0.5f;
+    ps->Play();
+    Frames(*engine, 29);
+    EXPECT_TRUE(ps->isEmitting());
+    Frames(*engine, 2);
+    EXPECT_FALSE(ps->isEmitting());
+    Frames(*engine, 121);
+    EXPECT_EQ(ps->aliveCount(), 0);
+    EXPECT_FALSE(ps->IsAnimating());
+    ps->duration = 0;
+
     // Without playOnEnable it waits for Play.
     ps->playOnEnable = false;
     ps->gameObject()->SetActive(false);
