@@ -21,41 +21,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/render/renderer.h"
 #include "platform/text/font.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-// The replaced operators pair malloc with free themselves; GCC cannot see that once
-// they are inlined into callers.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = std::max(std::size_t(a), sizeof(void*));
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "tests/support/allocation_count.h"
 
 namespace {
 
@@ -163,7 +129,7 @@ void RenderFrames(benchmark::State& state, int threads, int magnification) {
     for (int i = 0; i < 3; ++i) renderer.Render(screen.engine.scene(), frame, kW, kH, magnification);  // warm caches
     std::vector<double> times;
     times.reserve(100000);
-    const long long before = g_allocations.load();
+    const long long before = allocations::count.load();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         renderer.Render(screen.engine.scene(), frame, kW, kH, magnification);
@@ -171,7 +137,7 @@ void RenderFrames(benchmark::State& state, int threads, int magnification) {
         if (times.size() < times.capacity()) times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    const long long allocs = g_allocations.load() - before;
+    const long long allocs = allocations::count.load() - before;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
     state.counters["allocs_per_frame"] = double(allocs) / double(std::max<int64_t>(1, state.iterations()));

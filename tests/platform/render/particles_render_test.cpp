@@ -16,40 +16,7 @@
 #include "platform/engine/particles.h"
 #include "platform/engine/renderers.h"
 #include "platform/render/renderer.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-// Every heap allocation of this test program is counted (the replaced operators pair
-// malloc with free themselves; GCC cannot see that once they are inlined).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = std::max(std::size_t(a), sizeof(void*));
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "tests/support/allocation_count.h"
 
 namespace eng {
 namespace {
@@ -221,13 +188,13 @@ TEST(ParticlesSteadyState, SimulatingAndDrawingAllocateNothing) {
         renderer.Render(engine.scene(), frame, c.screenWidth, c.screenHeight);
     };
     for (int i = 0; i < 240; ++i) frameOf();  // the lists reach their size
-    const long long before = g_allocations.load();
+    const long long before = allocations::count.load();
     int most = 0;
     for (int i = 0; i < 300; ++i) {
         frameOf();
         most = std::max(most, ps->aliveCount());
     }
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(allocations::count.load() - before, 0);
     EXPECT_GE(most, 40) << "the cloud is really there";
     EXPECT_LE(most, 48);
     EXPECT_GE(renderer.lastStats().drawCalls, 30);
