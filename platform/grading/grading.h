@@ -54,6 +54,8 @@ public:
     void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) override;
     bool postEffectActive() const override;
     bool PostEffectKey(uint64_t& key) const override;
+    bool PreparePixelwise() override;
+    void ApplyPixelwise(Image& frame, IntRect partTopFirst) override;
 
 private:
     TexturePtr lutTexture_;
