@@ -49,6 +49,12 @@ inline constexpr int Uskoro = 45;              // "Coming in a later version"
 inline constexpr int Oceni_Aplikaciju = 46;    // "Rate Velmora"
 inline constexpr int Zvuk_Ukljucen = 47;       // "On"
 inline constexpr int Zvuk_Iskljucen = 48;      // "Off"
-inline constexpr int Broj_Tekstova = 49;
+inline constexpr int Podeli_Sliku = 49;       // "Share picture" (share sheet title)
+inline constexpr int Kopiraj_Sliku = 50;      // "Copy picture"
+inline constexpr int Posalji_Mejlom = 51;     // "Send by e-mail"
+inline constexpr int Prikazi_U_Folderu = 52;  // "Show in folder"
+inline constexpr int Otvori_Sa = 53;          // "Open with…"
+inline constexpr int Otkazi = 54;             // "Cancel"
+inline constexpr int Broj_Tekstova = 55;
 
 }  // namespace brojevi_tekstova
