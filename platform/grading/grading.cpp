@@ -509,24 +509,12 @@ void ColorGrading::ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPoo
 
 bool ColorGrading::PreparePixelwise() {
     if (lutTexture_) lut_ = TextureTables().Get(lutTexture_);
-    pixelwiseTable_.reset();
-    if (!postEffectActive()) return false;
-    // Looked up once here, so the many small bands neither compare the table's bytes
-    // nor take the cache's lock.
-    if (lut_->size() >= 2 && lut_->size() <= kMaxFastSteps) pixelwiseTable_ = Cache().Get(*lut_);
-    return true;
+    return postEffectActive();
 }
 
 void ColorGrading::ApplyPixelwise(Image& frame, IntRect partTopFirst) {
-    if (!lut_) return;
-    const auto* prepared = static_cast<const Prepared*>(pixelwiseTable_.get());
-    const IntRect rect = ClipRect(frame, partTopFirst);
-    if (!prepared || rect.width == 0) {
-        GradeImage(frame, partTopFirst, *lut_, nullptr);
-        return;
-    }
-    const GradeJob job{&frame, rect, prepared, PickRow(GradeKernel::Auto)};
-    job.Rows(0, rect.height);
+    // The table was taken in PreparePixelwise; the bands only read it.
+    if (lut_) GradeImage(frame, partTopFirst, *lut_, nullptr);
 }
 
 }  // namespace eng

@@ -60,8 +60,6 @@ public:
 private:
     TexturePtr lutTexture_;
     std::shared_ptr<Lut3D> lut_;
-    // The kernel's form of lut_ for the bands of one frame (its type is the kernel's own).
-    std::shared_ptr<const void> pixelwiseTable_;
 };
 
 }  // namespace eng
