@@ -29,16 +29,6 @@ public:
         (void)key;
         return false;
     }
-    // An effect that changes every pixel on its own, whatever its neighbours (a colour
-    // table), may instead be run by the renderer on each band of rows right after the
-    // band is drawn, while its pixels are still in cache. PreparePixelwise is asked once
-    // per frame on the rendering thread; true promises that ApplyPixelwise over disjoint
-    // parts of the rectangle, from any threads, gives the bytes ApplyPostEffect gives.
-    virtual bool PreparePixelwise() { return false; }
-    virtual void ApplyPixelwise(Image& frame, IntRect partTopFirst) {
-        (void)frame;
-        (void)partTopFirst;
-    }
 };
 
 enum class ClearMode { SolidColor, Nothing };

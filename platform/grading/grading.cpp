@@ -507,14 +507,4 @@ void ColorGrading::ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPoo
     GradeImage(frame, rectTopFirst, *lut_, &pool);
 }
 
-bool ColorGrading::PreparePixelwise() {
-    if (lutTexture_) lut_ = TextureTables().Get(lutTexture_);
-    return postEffectActive();
-}
-
-void ColorGrading::ApplyPixelwise(Image& frame, IntRect partTopFirst) {
-    // The table was taken in PreparePixelwise; the bands only read it.
-    if (lut_) GradeImage(frame, partTopFirst, *lut_, nullptr);
-}
-
 }  // namespace eng

@@ -54,8 +54,6 @@ public:
     void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) override;
     bool postEffectActive() const override;
     bool PostEffectKey(uint64_t& key) const override;
-    bool PreparePixelwise() override;
-    void ApplyPixelwise(Image& frame, IntRect partTopFirst) override;
 
 private:
     TexturePtr lutTexture_;

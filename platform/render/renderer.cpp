@@ -2,8 +2,7 @@
 // on the calling thread (quad mappings, text layout and glyph bitmaps) and sorts it,
 // then, camera by camera in depth order, draws it in horizontal bands on the worker
 // pool; each band clears its part of the viewport and draws every item clipped to
-// itself, in order. The camera's post effects then run over its viewport; one that works
-// pixel by pixel runs on each band of rows as soon as the band is drawn, while it is in cache.
+// itself, in order. The camera's post effects then run over its viewport.
 //
 // Overdraw: what is sure to be painted over in full is not drawn. A camera starts at its
 // last opaque quad covering the whole viewport; a large item leaves out the part a later
@@ -252,9 +251,6 @@ struct SceneRenderer::Impl {
     const Pass* pass = nullptr;
     bool clearFrame = false;
     std::function<void(int, int)> bandFn;
-    // The pass's per-pixel post effect, run by the bands on rows of this many.
-    PostEffect* pixelwise = nullptr;
-    static constexpr int kPixelwiseRows = 32;
 
     // Opacity scans of large textures run on the pool.
     const Image* scanImage = nullptr;
@@ -472,22 +468,6 @@ struct SceneRenderer::Impl {
         Image& f = *frame;
         const raster::Clip band{0, f.width, int(int64_t(f.height) * part / parts),
                                 int(int64_t(f.height) * (part + 1) / parts)};
-        if (!pixelwise) {
-            DrawBandRows(f, band);
-            return;
-        }
-        // A per-pixel post effect follows the drawing a few rows at a time, while the
-        // rows are still in cache; together the parts are the camera's rectangle.
-        const IntRect& r = pass->rect;
-        for (int r0 = band.r0; r0 < band.r1; r0 += kPixelwiseRows) {
-            const raster::Clip rows{band.x0, band.x1, r0, std::min(band.r1, r0 + kPixelwiseRows)};
-            DrawBandRows(f, rows);
-            const int y0 = std::max(rows.r0, r.y), y1 = std::min(rows.r1, r.y + r.height);
-            if (y0 < y1) pixelwise->ApplyPixelwise(f, {r.x, y0, r.width, y1 - y0});
-        }
-    }
-
-    void DrawBandRows(Image& f, const raster::Clip& band) {
         // What a later pass paints over in full is left out: up to four rectangles remain.
         const raster::Clip h = pass->hidden.Intersect(band);
         if (h.empty()) {
@@ -632,23 +612,8 @@ struct SceneRenderer::Impl {
     }
 
     void DrawPass(const Pass& p, Image& f) {
-        // A camera whose one post effect works pixel by pixel has it run by the bands.
-        PostEffect* only = nullptr;
-        int active = 0;
-        if (p.postEffects) {
-            for (const auto& c : p.camera->gameObject()->components()) {
-                if (!c->enabled()) continue;
-                if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive()) {
-                    only = pe;
-                    ++active;
-                }
-            }
-        }
-        pixelwise = active == 1 && only->PreparePixelwise() ? only : nullptr;
         RunBands(f, p);
-        const PostEffect* ran = pixelwise;
-        pixelwise = nullptr;
-        if (!p.postEffects || ran) return;
+        if (!p.postEffects) return;
         for (const auto& c : p.camera->gameObject()->components()) {
             if (!c->enabled()) continue;
             if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive())

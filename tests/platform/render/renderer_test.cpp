@@ -8,12 +8,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
-#include "platform/grading/grading.h"
 #include "platform/render/raster.h"
 #include "platform/render/renderer.h"
 
@@ -437,50 +435,6 @@ TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
         pictures[i] = Render();
     }
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
-}
-
-// A per-pixel post effect (colour grading) runs on each band as it is drawn: the frame
-// must be the ungraded frame graded over the camera's rectangle afterwards, for one
-// thread and several, over a viewport whose rows start and end inside the bands; and
-// with a second effect on the camera both run after the drawing, in order.
-TEST_F(RenderTest, GradingRunByTheBandsGivesTheBytesOfGradingAfterwards) {
-    std::vector<uint8_t> scrambled;
-    const int n = 5;
-    for (int i = 0; i < n * n * n * 3; ++i) scrambled.push_back(uint8_t((i * 97 + i * i * 13) % 256));
-    const Lut3D lut = Lut3D::FromData(n, scrambled);
-    for (int threads : {1, 4}) {
-        Make(64, 128, threads);
-        MakeCamera({0, 0, 1, 1}, 64, kRed);
-        // Columns 8..55, rows 40..103 counted from the top.
-        Camera* graded = MakeCamera({0.125f, 0.1875f, 0.75f, 0.5f}, 32, {0.2f, 0.4f, 0.6f, 1}, 1);
-        auto* grading = graded->gameObject()->AddComponent<ColorGrading>();
-        grading->SetLookupTexture(std::make_shared<Texture>(lut.ToStrip()));
-        grading->effectEnabled = true;
-        auto tex = std::make_shared<Texture>(96, 48);
-        for (size_t k = 0; k < tex->image.pixels.size(); ++k) tex->image.pixels[k] = uint8_t(k * 131 % 251);
-        for (size_t k = 3; k < tex->image.pixels.size(); k += 4) tex->image.pixels[k] = 255;
-        tex->filter = FilterMode::Bilinear;
-        SpriteRenderer* picture = MakeSprite({0, 0, 2}, {96, 48}, kWhite, tex);
-        picture->gameObject()->localRotation = 90;
-        SpriteRenderer* over = MakeSprite({5, -9, 1}, {30, 21}, {1, 1, 1, 0.6f}, tex);
-        over->gameObject()->localRotation = 17;
-
-        const Image banded = Render();
-        grading->effectEnabled = false;
-        Image expected = Render();
-        const IntRect rect{8, 40, 48, 64};
-        GradeImage(expected, rect, lut);
-        EXPECT_NE(banded.pixels, Render().pixels) << "the grading changed nothing";
-        EXPECT_EQ(banded.pixels, expected.pixels) << threads << " threads";
-
-        grading->effectEnabled = true;
-        auto* invert = graded->gameObject()->AddComponent<InvertEffect>();
-        const Image both = Render();
-        InvertEffect afterwards;
-        afterwards.ApplyPostEffect(expected, rect, engine->renderer()->pool());
-        EXPECT_EQ(invert->lastRect, rect);
-        EXPECT_EQ(both.pixels, expected.pixels) << threads << " threads, two effects";
-    }
 }
 
 // An opaque quad over the whole viewport hides what is below it; what is above it is
