@@ -54,15 +54,12 @@ static eng::GameObject* PendingScreen(SceneContext& ctx, const std::string& name
 }
 
 eng::GameObject* BuildPendingScreens(SceneContext& ctx) {
-    eng::GameObject* crop = PendingScreen(ctx, "CropEkran", "Crop", brojevi_tekstova::Isecanje, "Cropping comes in a later version", true);
-    PendingScreen(ctx, "KameraZaSliku", "Photo", brojevi_tekstova::Slika, "Editing picked pictures comes later", true);
     eng::GameObject* settings = PendingScreen(ctx, "Settings", "Settings", brojevi_tekstova::Podesavanja, "Settings come in a later version", true);
     PendingScreen(ctx, "RateDijalog_1", "Enjoying Velmora?", brojevi_tekstova::Rate_Naslov, "Rating comes in a later version", false);
     PendingScreen(ctx, "RateDijalog_2", "Rate Velmora", brojevi_tekstova::Oceni_Aplikaciju, "Rating comes in a later version", false);
-    ctx.wiring.push_back([&ctx, crop, settings] {
-        // Crop goes back to the start screen; settings return to the camera screen,
-        // whose capture was stopped when settings opened.
-        crop->GetComponent<PrivremeniEkran>()->returnTo = ctx.scene.Find("PocetniEkran");
+    ctx.wiring.push_back([&ctx, settings] {
+        // Settings return to the camera screen, whose capture was stopped when settings
+        // opened.
         settings->GetComponent<PrivremeniEkran>()->cameraController = ctx.scene.Find("KameraEkran/HolderKamera");
     });
     return settings;

@@ -41,6 +41,7 @@ void BuildScene(SceneContext& ctx) {
     BuildCameras(ctx);
     BuildStartScreen(ctx);
     BuildCameraScreen(ctx);
+    BuildStillImageScreens(ctx);
     BuildGalleryScreen(ctx);
     BuildPendingScreens(ctx);
     for (auto& step : ctx.wiring) step();

@@ -60,6 +60,9 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx);    // Podesavanja, hub, br
 eng::GameObject* BuildStartScreen(SceneContext& ctx);    // "PocetniEkran"
 eng::GameObject* BuildCameraScreen(SceneContext& ctx);   // "KameraEkran"
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx);  // "Galerija"
+// The crop screen "CropEkran", the still-image screen "KameraZaSliku" and the picture
+// world "SvetSlike" they share; returns the still-image screen's root.
+eng::GameObject* BuildStillImageScreens(SceneContext& ctx);
 // The desktop's share sheet ("MeniZaDeljenje"); built before the gallery, so that it takes
 // the input of a frame before the gallery's controls see it.
 eng::GameObject* BuildShareSheet(SceneContext& ctx);

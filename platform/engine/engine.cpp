@@ -89,6 +89,12 @@ void Engine::Frame(double realDelta) {
     }
     for (auto& fn : running_) fn();
     running_.clear();
+    // In the background an application gets no input, updates, tasks or frames; only the
+    // callbacks above (a system screen's answer, the return to the foreground) arrive.
+    if (paused_) {
+        frameChanged_ = false;
+        return;
+    }
     for (FrameHook* h : hooks_) h->BeforeFrame();
     Input::Latch();
 
@@ -155,6 +161,7 @@ void Engine::ServeCaptures() {
 void Engine::SetPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
+    Input::SetBackground(paused);
     scene_->BroadcastPause(paused);
 }
 
