@@ -100,8 +100,10 @@ inline void Filter4(uint8_t* dst, u32x4 l, u32x4 r, uint16_t f) {
 // row steps by one, so pixel (x, r) filters texels (X_r, Y) and (X_r + 1, Y) of texel
 // row Y = Y0 ± (x − x0) with the row's fraction (zero on texel centres: a copy). Drawn
 // in tiles of 64 × 64 pixels and, where four rows step through neighbouring texel
-// columns, in 4 × 4 blocks transposed in registers. Only when every row starts on the
-// same texel row and all taps are inside the texture (no wrapping).
+// columns, in 4 × 4 blocks transposed in registers; eight such rows on texel centres
+// (a plain copy, as a camera picture is shown) go in 8 × 8 blocks through the AVX2
+// kernel. Only when every row starts on the same texel row and all taps are inside the
+// texture (no wrapping).
 bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dty) {
     const Image& t = *q.texture;
     if (dty != kFixedOne && dty != -kFixedOne) return false;
