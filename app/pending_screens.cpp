@@ -52,14 +52,9 @@ static eng::GameObject* PendingScreen(SceneContext& ctx, const std::string& name
 eng::GameObject* BuildPendingScreens(SceneContext& ctx) {
     eng::GameObject* crop = PendingScreen(ctx, "CropEkran", "Crop", "Cropping comes in a later version", true);
     PendingScreen(ctx, "KameraZaSliku", "Photo", "Editing picked pictures comes later", true);
-    eng::GameObject* settings = PendingScreen(ctx, "Settings", "Settings", "Settings come in a later version", true);
-    PendingScreen(ctx, "RateDijalog_1", "Enjoying Velmora?", "Rating comes in a later version", false);
-    PendingScreen(ctx, "RateDijalog_2", "Rate Velmora", "Rating comes in a later version", false);
-    ctx.wiring.push_back([&ctx, crop, settings] {
-        // Crop goes back to the start screen; settings return to the camera screen,
-        // whose capture was stopped when settings opened.
+    ctx.wiring.push_back([&ctx, crop] {
+        // Crop goes back to the start screen.
         crop->GetComponent<PrivremeniEkran>()->returnTo = ctx.scene.Find("PocetniEkran");
-        settings->GetComponent<PrivremeniEkran>()->cameraController = ctx.scene.Find("KameraEkran/HolderKamera");
     });
-    return settings;
+    return crop;
 }

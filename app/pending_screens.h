@@ -1,4 +1,4 @@
-// Screens whose controllers come later (crop, still image, settings, rating dialogs):
+// Screens whose controllers come later (crop, still image):
 // switchable roots with a title and a way back, so that no hand-over strands the user.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "app/scene_context.h"
 
 #include "app/pending_screens.h"
+#include "app/screens/startup_gate.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
 
@@ -57,7 +58,10 @@ void BuildScene(SceneContext& ctx) {
     BuildStartScreen(ctx);
     BuildCameraScreen(ctx);
     BuildGalleryScreen(ctx);
+    BuildSettingsScreen(ctx);
+    BuildRateDialogs(ctx);
     BuildPendingScreens(ctx);
     for (auto& step : ctx.wiring) step();
     ctx.wiring.clear();
+    BuildStartupGate(ctx);
 }

@@ -60,5 +60,7 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx);    // Podesavanja, hub, br
 eng::GameObject* BuildStartScreen(SceneContext& ctx);    // "PocetniEkran"
 eng::GameObject* BuildCameraScreen(SceneContext& ctx);   // "KameraEkran"
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx);  // "Galerija"
+eng::GameObject* BuildSettingsScreen(SceneContext& ctx);  // "Settings" (app/screens/settings_screen.h)
+void BuildRateDialogs(SceneContext& ctx);                // "RateDijalog_1", "RateDijalog_2"
 // Screens whose controllers come later: switchable roots only.
 eng::GameObject* BuildPendingScreens(SceneContext& ctx);

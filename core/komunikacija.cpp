@@ -83,6 +83,10 @@ Komunikacija::Komunikacija() {
     OnMessage("OdaberiSliku", None([this] { OdaberiSliku(); }));
     OnMessage("ProveriZadnjuSliku", None([this] { ProveriZadnjuSliku(); }));
     OnMessage("MoreApps", None([this] { MoreApps(); }));
+    OnMessage("Rate", None([this] { Rate(); }));
+    OnMessage("MailTo", None([this] { MailTo(); }));
+    OnMessage("LikeUsOnFacebook", None([this] { LikeUsOnFacebook(); }));
+    OnMessage("CalldoradoSettings", None([this] { CalldoradoSettings(); }));
 }
 
 Komunikacija::~Komunikacija() {
@@ -241,6 +245,15 @@ void Komunikacija::OdaberiSliku() {
 
 void Komunikacija::ProveriZadnjuSliku() { MiscellaneousHelper::GetZadnjiFajlSrediIPosaljiPoruku(); }
 
+void Komunikacija::Rate() {
+    eng::Log::Info("Rate");
+    const eng::Status st = eng::Device::Get().OpenUrl(store_app_scheme + package_id);
+    if (st) return;
+    eng::Log::Info("Komunikacija: Rate: " + st.error());
+    MiscellaneousHelper::OpenURL(store_web + "/store/apps/details?id=" + package_id);
+    eng::Log::Info("Market is not installed!");
+}
+
 void Komunikacija::MoreApps() {
     eng::Log::Info("More Apps");
     if (!MiscellaneousHelper::_instance) {
@@ -249,6 +262,25 @@ void Komunikacija::MoreApps() {
     }
     MiscellaneousHelper::OpenURL(more_apps_url);
 }
+
+void Komunikacija::MailTo() {
+    eng::Log::Info("MailTo");
+    if (!MiscellaneousHelper::_instance) {
+        eng::Log::Error("Komunikacija: MailTo: there is no MiscellaneousHelper");
+        return;
+    }
+    MiscellaneousHelper::OpenURL(privacy_policy_url);
+}
+
+void Komunikacija::LikeUsOnFacebook() {
+    eng::Log::Info("Upali Like Us On Facebook");
+    const eng::Status st = eng::Device::Get().OpenUrl("fb://page/" + facebook_page_number);
+    if (st) return;
+    eng::Log::Info("Market not installed!");
+    MiscellaneousHelper::OpenURL("https://www.facebook.com/" + facebook_page_name);
+}
+
+void Komunikacija::CalldoradoSettings() { eng::Log::Info("Upali Calldorado Settings"); }
 
 void Komunikacija::Share_uj_sliku(const std::string& putanja_fajla, const std::string& paket_kojim_se_share_uje) {
     MiscellaneousHelper::Share_Image(putanja_fajla, paket_kojim_se_share_uje);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/komunikacija.h"
+#include "tests/support/run_app.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,7 @@ protected:
     }
 
     int RunOnce() {
+        testsupport::SeedAnsweredConsent(data_.string());
         const std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" VELMORA_BINARY_DIR
                                 "/velmora' --headless --camera synthetic --screen 540x960 --log-level error"
                                 " --data-dir '" + data_.string() + "' --script '" + script_.string() +

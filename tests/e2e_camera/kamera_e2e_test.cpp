@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
+#include "tests/support/run_app.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ protected:
 
     // Runs velmora with the script; returns the exit status.
     int Pokreni(const std::string& skripta, const std::string& dodatno) {
+        testsupport::SeedAnsweredConsent(podaci);
         Pisi(koren + "/skripta.vms", skripta);
         const std::string cmd = "XDG_PICTURES_DIR='" + koren + "/pictures' SDL_AUDIODRIVER=dummy " +
                                 "SDL_VIDEODRIVER=offscreen '" + std::string(VELMORA_BINARY_DIR) +

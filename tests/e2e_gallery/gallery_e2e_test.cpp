@@ -6,6 +6,8 @@
 // second copy of a picture.
 #include <gtest/gtest.h>
 
+#include "tests/support/run_app.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +61,7 @@ protected:
                "/out.txt' 2>&1";
     }
     int Pokreni(const std::string& skripta) {
+        testsupport::SeedAnsweredConsent(podaci);
         const int st = std::system(Komanda(skripta).c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }

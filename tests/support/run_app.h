@@ -32,7 +32,12 @@ std::string ReadFile(const std::string& path);
 // Runs velmora with `args` (no shell), extra environment entries "K=V", a time limit.
 AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   int timeoutSeconds = 240);
-// Writes `script` to dir/script.vms and runs velmora headless on dir/data.
+// Stores the answers of the first start's age screen and consent form (an adult who
+// agreed) in the preference store of `dataDir` (created when missing), so that a run
+// goes straight to the start screen. Does nothing when the store exists already.
+void SeedAnsweredConsent(const std::string& dataDir);
+// Writes `script` to dir/script.vms and runs velmora headless on dir/data (consent answered,
+// see SeedAnsweredConsent).
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
                  const std::vector<std::string>& env = {});
 // Every file name in a folder (sorted), or empty when it does not exist.

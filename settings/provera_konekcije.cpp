@@ -1,0 +1,41 @@
+#include "settings/provera_konekcije.h"
+
+#include "core/miscellaneous_helper.h"
+#include "platform/base/log.h"
+#include "settings/kontrola_saglasnosti.h"
+
+void ProveraKonekcije::OnStart() {
+    if (MiscellaneousHelper::HasNetworkConnection()) {
+        PokreniSaglasnost();
+        return;
+    }
+    if (NoInternetDijalog) NoInternetDijalog->SetActive(true);
+    StartTask("PonavljajProveru", PonavljajProveru());
+}
+
+eng::Task ProveraKonekcije::PonavljajProveru() {
+    for (;;) {
+        co_await eng::WaitSeconds{kRazmakProvere};
+        if (MiscellaneousHelper::HasNetworkConnection()) break;
+    }
+    if (NoInternetDijalog) NoInternetDijalog->SetActive(false);
+    PokreniSaglasnost();
+}
+
+void ProveraKonekcije::PokreniSaglasnost() {
+    auto* k = Saglasnost ? Saglasnost->GetComponent<kontrolaSaglasnosti>() : nullptr;
+    if (!k) {
+        eng::Log::Error("ProveraKonekcije: no consent flow; the start goes on without it");
+        NastaviPokretanje();
+        return;
+    }
+    k->Pokreni([this] { NastaviPokretanje(); });
+}
+
+void ProveraKonekcije::NastaviPokretanje() {
+    if (pusteno) return;
+    pusteno = true;
+    eng::Log::Info("ProveraKonekcije: connection and consent done; the start goes on");
+    for (eng::GameObject* o : zadrzani)
+        if (o) o->SetActive(true);
+}
