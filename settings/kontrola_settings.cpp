@@ -92,7 +92,7 @@ void kontrolaSettings::IskljuciSettings() {
         if (kontrolerKamere) kontrolerKamere->SendMessage("PovratakIzGalerije");
     }
     eng::GameObject* roditelj = gameObject()->parent();
-    if (roditelj && roditelj->parent()) roditelj->SetActive(false);
+    if (roditelj) roditelj->SetActive(false);
     else gameObject()->SetActive(false);  // directly at the top of the scene
 }
 

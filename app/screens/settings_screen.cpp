@@ -155,6 +155,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     // The shown variant: the list starts at the group's origin and goes down one pitch a row.
     eng::GameObject* ios = ekran->CreateChild("SettingsiOS");
     ios->layer = kLayerUI;
+    k->SettingsiOS = ios;
     eng::GameObject* grupa = ios->CreateChild("Dugmici");
     grupa->layer = kLayerUI;
     grupa->localPosition = {0, 2.165f, -0.1f};
@@ -180,6 +181,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     // The other variant: the same four main entries, kept off.
     eng::GameObject* android = ekran->CreateChild("SettingsAndroid");
     android->layer = kLayerUI;
+    k->SettingsAndroid = android;
     android->localPosition = {0, 1.7f, -0.1f};
     y = 0;
     grupa = android;
