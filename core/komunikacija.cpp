@@ -400,6 +400,7 @@ void Komunikacija::ProveraZaRate() {
     ++broj_rate_a;
     if (broj_rate_a == 2 && CheckTimeAfterFirstStart() && !eng::Prefs::HasKey("Rateovao")) {
         eng::Prefs::SetInt("Rateovao", 1);
+        eng::Log::Info("Komunikacija: the rating prompt opens (first return to the application)");
         if (RateDijalog_1) RateDijalog_1->SetActive(true);
         else eng::Log::Error("Komunikacija: RateDijalog_1 is not set (rating check)");
     }

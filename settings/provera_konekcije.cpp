@@ -2,6 +2,7 @@
 
 #include "core/miscellaneous_helper.h"
 #include "platform/base/log.h"
+#include "platform/engine/time.h"
 #include "settings/kontrola_saglasnosti.h"
 
 void ProveraKonekcije::OnStart() {
@@ -9,6 +10,7 @@ void ProveraKonekcije::OnStart() {
         PokreniSaglasnost();
         return;
     }
+    eng::Log::Info("ProveraKonekcije: no network connection; the no-internet dialog is shown");
     if (NoInternetDijalog) NoInternetDijalog->SetActive(true);
     StartTask("PonavljajProveru", PonavljajProveru());
 }
@@ -18,6 +20,8 @@ eng::Task ProveraKonekcije::PonavljajProveru() {
         co_await eng::WaitSeconds{kRazmakProvere};
         if (MiscellaneousHelper::HasNetworkConnection()) break;
     }
+    eng::Log::Info("ProveraKonekcije: connected at " + std::to_string(eng::Time::Seconds()) +
+                   " s; the no-internet dialog closes");
     if (NoInternetDijalog) NoInternetDijalog->SetActive(false);
     PokreniSaglasnost();
 }

@@ -12,7 +12,9 @@ protected:
     eng::GameObject *d1 = nullptr, *d2 = nullptr;
     void Sastavi() {
         BuildAt(1080, 1920);
-        d1 = engine->scene().Find("RateDijalog_1");
+        // The core scene has a stand-in of its own by the first dialog's name.
+        for (eng::GameObject* o : engine->scene().FindAllByName("RateDijalog_1"))
+            if (o->GetComponent<kontrolaRateDijalog1>()) d1 = o;
         d2 = engine->scene().Find("RateDijalog_2");
         ASSERT_NE(d1, nullptr);
         ASSERT_NE(d2, nullptr);
