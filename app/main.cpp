@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     if (!eng::Log::OpenFile(data + "/velmora.log"))
         std::fprintf(stderr, "velmora: cannot write the log file in %s\n", data.c_str());
     eng::Log::Info("Velmora " + std::string(VELMORA_VERSION_NAME) + " starting; data in " + data);
-    if (eng::Status st = eng::Prefs::Open(data + "/prefs.sqlite"); !st)
-        eng::Log::Error(st.error() + "; settings are kept in memory for this run");
+    // A store that cannot be used says why in the log itself; the run goes on in memory.
+    (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
 
     // Device layer, cameras, sound.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ctime>
 
 #include "camera/kontrola_interfejs_slikanje.h"
@@ -584,6 +585,19 @@ std::string kontrolaKamere::PutanjaNoveSlike(const std::string& folder, const st
     }
 }
 
+eng::Result<std::string> kontrolaKamere::SacuvajNovuSliku(const std::string& folder, const std::string& zig,
+                                                          std::span<const uint8_t> png) {
+    // Each lost race means another run took the name just found free; the next free
+    // name is looked up again.
+    for (int pokusaj = 0; pokusaj < 1000; ++pokusaj) {
+        const std::string put = PutanjaNoveSlike(folder, zig);
+        auto upis = eng::Files::WriteNew(put, png);
+        if (!upis) return eng::Fail(upis.error());
+        if (upis.value()) return put;
+    }
+    return eng::Fail("kontrolaKamere: no free picture name for the stamp " + zig);
+}
+
 eng::Image kontrolaKamere::IsecakSlike(const eng::Image& snimak, eng::IntRect p) {
     if (p.height <= 3) return {};
     return snimak.BlockFromBottomLeft(p.x, p.y + 3, p.width, p.height - 3);
@@ -615,14 +629,18 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     const auto sada = std::chrono::system_clock::to_time_t(Sada());
     const std::string zig = VremenskiZig(int64_t(sada));
-    const std::string privremeni = folder + "/Photo1" + zig + ".png";
+    const std::string privremeni = Komunikacija::PutanjaPrivremenogSnimka(folder, zig);
     // A leftover of an interrupted capture of the same second must not pass for this
     // capture's screen shot.
     if (eng::Files::FileExists(privremeni)) eng::Files::Delete(privremeni);
 
-    // 4.–5.
+    // The engine says when it could not write the capture; waiting on is pointless then.
     const bool usko = eng::Screen::width() < 600;
-    eng::Engine::Get().CaptureScreenshot(privremeni, usko ? 2 : 1);
+    auto neuspehSnimka = std::make_shared<std::string>();
+    eng::Engine::Get().CaptureScreenshot(privremeni, usko ? 2 : 1, eng::PngLevel::Stored,
+                                         [neuspehSnimka](const eng::Status& st) {
+                                             if (!st) *neuspehSnimka = st.error();
+                                         });
     co_await eng::WaitEndOfFrame{};
 
     // 6.
@@ -634,6 +652,10 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     // 7. The engine writes the capture atomically after rendering the frame.
     while (!eng::Files::FileExists(privremeni)) {
         co_await eng::WaitFrames{2};
+        if (!neuspehSnimka->empty()) {
+            SlikanjeNijeUspelo("the screen capture failed: " + *neuspehSnimka, privremeni);
+            co_return;
+        }
         if (eng::Time::Seconds() > t0 + kCekanjeSnimkaSekundi) {
             SlikanjeNijeUspelo("no screen capture within 5 s", privremeni);
             co_return;
@@ -665,12 +687,17 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     }
 
     // 11. Written atomically: either the whole picture is there or nothing is.
-    const std::string konacni = PutanjaNoveSlike(folder, zig);
-    eng::Status upis = eng::WritePngFile(konacni, slika, eng::PngLevel::Fast);
-    if (!upis.ok()) {
-        SlikanjeNijeUspelo(upis.error(), privremeni);
+    auto png = eng::EncodePng(slika, eng::PngLevel::Fast);
+    if (!png) {
+        SlikanjeNijeUspelo(png.error(), privremeni);
         co_return;
     }
+    auto sacuvana = SacuvajNovuSliku(folder, zig, png.value());
+    if (!sacuvana) {
+        SlikanjeNijeUspelo(sacuvana.error(), privremeni);
+        co_return;
+    }
+    const std::string konacni = sacuvana.value();
     eng::Files::Delete(privremeni);
 
     // 12.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/podesavanja.h"
@@ -130,6 +131,12 @@ public:
     // picture of that second exists already, the same name with the next free suffix
     // (see the .cpp for the ordering rule).
     static std::string PutanjaNoveSlike(const std::string& folder, const std::string& zig);
+    // Writes the encoded picture under the next free name of its stamp and returns that
+    // path. The name is claimed without replacing anything: a picture another run saved
+    // under the same name a moment earlier stays, and this one takes the next suffix.
+    static eng::Result<std::string> SacuvajNovuSliku(const std::string& folder, const std::string& zig,
+                                                     std::span<const uint8_t> png);
+
     // Crops the decoded screen capture to the picture: the block (x, y + 3) of
     // width × (height − 3), bottom-left origin. Empty when it does not fit.
     static eng::Image IsecakSlike(const eng::Image& snimak, eng::IntRect pravougaonik);

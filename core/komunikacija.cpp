@@ -3,8 +3,12 @@
 // steps it owns and the stored date and time texts.
 #include "core/komunikacija.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "core/kontrola_pocetni_ekran.h"
 #include "core/miscellaneous_helper.h"
@@ -93,6 +97,20 @@ Komunikacija::~Komunikacija() {
     if (Sistem == this) Sistem = nullptr;
 }
 
+std::string Komunikacija::PutanjaPrivremenogSnimka(const std::string& folder, const std::string& zig) {
+    return folder + "/Photo1" + zig + "-" + std::to_string(long(::getpid())) + ".png";
+}
+
+long Komunikacija::VlasnikPrivremenogSnimka(const std::string& ime) {
+    constexpr size_t kCrtica = 6 + 12;  // "Photo1" and the stamp
+    if (ime.rfind("Photo1", 0) != 0 || ime.size() <= kCrtica + 5 || ime[kCrtica] != '-' ||
+        ime.compare(ime.size() - 4, 4, ".png") != 0)
+        return 0;
+    const std::string broj = ime.substr(kCrtica + 1, ime.size() - kCrtica - 5);
+    if (broj.empty() || broj.size() > 9 || broj.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(broj);
+}
+
 void Komunikacija::OnCreate() {
     if (Sistem && Sistem != this) {
         eng::Log::Warning("Komunikacija: a second hub destroys its own object");
@@ -108,11 +126,15 @@ void Komunikacija::OnCreate() {
     }
 
     // A capture interrupted by an exit leaves its temporary screen grab ("Photo1…") or a
-    // half-written file behind; neither may ever be listed as a picture.
+    // half-written file behind; neither may ever be listed as a picture. A grab whose
+    // process still runs belongs to a capture in progress and stays.
     int uklonjeno = 0;
     for (const std::string& f : eng::Files::ListFiles(folder)) {
         const std::string ime = eng::Files::FileName(f);
         if (ime.rfind("Photo1", 0) == 0 && ime.size() >= 4 && ime.compare(ime.size() - 4, 4, ".png") == 0) {
+            const long vlasnik = VlasnikPrivremenogSnimka(ime);
+            if (vlasnik > 0 && vlasnik != long(::getpid()) && (::kill(pid_t(vlasnik), 0) == 0 || errno == EPERM))
+                continue;
             if (eng::Files::Delete(f)) ++uklonjeno;
         }
     }

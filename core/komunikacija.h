@@ -98,6 +98,13 @@ public:
     // "StaroVremeIzlaz" text of a moment: UTC ticks since 0001-01-01 with the top bit set.
     static std::string VremeIzlazaTekst(std::chrono::system_clock::time_point t);
 
+    // The temporary screen capture of this run: "Photo1" + stamp + "-" + process id + ".png",
+    // so two runs on one folder never share (or delete) each other's.
+    static std::string PutanjaPrivremenogSnimka(const std::string& folder, const std::string& zig);
+    // The process id in a temporary screen capture's name; 0 for other names, including
+    // the older form without one.
+    static long VlasnikPrivremenogSnimka(const std::string& ime);
+
     // Named callbacks.
     void ZapamtiPutanju(const std::string& path);
     void IzIntentaNekeDrugeAplikacije(const std::string& path);

@@ -8,20 +8,32 @@
 // every worker has checked in, so no worker can still be reading this job when the next
 // one is written, and every part has run exactly once.
 //
-// Waiting: a worker spins briefly on the generation (back-to-back loops such as the
-// renderer's bands and the grading of the same frame then start without a kernel round
-// trip) and then sleeps on it with atomic wait/notify, whose futex compares the value
-// in the kernel, so a publication between the check and the sleep cannot be missed. The
-// caller waits for the check-ins the same way.
+// Waiting: a worker polls the generation for a few microseconds (about one futex wake-up,
+// so back-to-back loops such as the renderer's bands and the grading of the same frame
+// usually start without a kernel round trip) and then sleeps on it with atomic
+// wait/notify, whose futex compares the value in the kernel, so a publication between
+// the check and the sleep cannot be missed. The caller waits for the check-ins the same
+// way. An idle pool therefore costs no CPU: every worker sleeps in the kernel.
+//
+// Size: the CPUs this process may run on (its affinity mask), capped by the cgroup's CPU
+// quota when there is one, so a container or a `taskset` pin gets as many workers as it
+// has cores and not as many as the machine has.
 //
 // A call made while another job is running (a nested call from inside a part, or a
 // second thread using the same pool) runs its parts inline instead of waiting, so it can
 // never deadlock.
 #include "platform/base/thread_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -34,8 +46,9 @@ namespace eng {
 
 namespace {
 
-// How long an idle thread keeps polling before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(50);
+// How long an idle thread keeps polling before it sleeps: about the cost of a futex
+// wake-up, so polling never costs more than sleeping would.
+constexpr auto kSpin = std::chrono::microseconds(4);
 
 // Polls `cond` for up to kSpin; true when it became true.
 template <typename Cond>
@@ -44,14 +57,98 @@ bool SpinUntil(Cond cond) {
     for (int i = 1;; ++i) {
         if (cond()) return true;
         VELMORA_POOL_PAUSE();
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > kSpin) return cond();
+        if ((i & 15) == 0 && std::chrono::steady_clock::now() - start > kSpin) return cond();
     }
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool ParseLong(std::string_view text, long& out) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// The cgroup (v2 path, or v1 cpu controller path) this process belongs to.
+std::string OwnCgroup(bool v2) {
+    std::istringstream lines(ReadSmallFile("/proc/self/cgroup"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+        if (v2 && line.compare(0, a, "0") == 0 && controllers.empty()) return path;
+        if (!v2) {
+            std::istringstream names(controllers);
+            for (std::string n; std::getline(names, n, ',');)
+                if (n == "cpu") return path;
+        }
+    }
+    return {};
+}
+
+// The smallest quota on the way from the process's own cgroup up to the root.
+int CgroupCpuLimit() {
+    int limit = 0;
+    auto take = [&](int n) {
+        if (n > 0 && (limit == 0 || n < limit)) limit = n;
+    };
+    auto walk = [&](const std::string& mount, std::string path, auto&& read) {
+        for (;;) {
+            read(mount + path);
+            if (path.empty() || path == "/") break;
+            const size_t slash = path.find_last_of('/');
+            path = slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+        }
+    };
+    if (const std::string v2 = OwnCgroup(true); !v2.empty() || !ReadSmallFile("/sys/fs/cgroup/cpu.max").empty())
+        walk("/sys/fs/cgroup", v2, [&](const std::string& dir) { take(CpusFromCgroupCpuMax(ReadSmallFile(dir + "/cpu.max"))); });
+    const std::string v1 = OwnCgroup(false);
+    for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+        walk(mount, v1, [&](const std::string& dir) {
+            long quota = 0, period = 0;
+            if (ParseLong(ReadSmallFile(dir + "/cpu.cfs_quota_us"), quota) &&
+                ParseLong(ReadSmallFile(dir + "/cpu.cfs_period_us"), period))
+                take(CpusFromCgroupQuota(quota, period));
+        });
+    }
+    return limit;
 }
 
 }  // namespace
 
+int CpusFromCgroupQuota(long quota, long period) {
+    if (quota <= 0 || period <= 0) return 0;
+    return int(std::max(1.0, std::ceil(double(quota) / double(period))));
+}
+
+int CpusFromCgroupCpuMax(std::string_view cpuMax) {
+    const size_t space = cpuMax.find(' ');
+    if (space == std::string_view::npos) return 0;
+    long quota = 0, period = 0;
+    if (!ParseLong(cpuMax.substr(0, space), quota) || !ParseLong(cpuMax.substr(space + 1), period)) return 0;
+    return CpusFromCgroupQuota(quota, period);
+}
+
+int AvailableCpus() {
+    int n = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int quota = CgroupCpuLimit();
+    if (quota > 0) n = std::min(n, quota);
+    return std::max(1, n);
+}
+
 ThreadPool::ThreadPool(int threads) {
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = AvailableCpus();
     workers_.reserve(size_t(threads - 1));
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -124,8 +221,9 @@ void ThreadPool::WorkerLoop() {
 }
 
 ThreadPool& ThreadPool::Shared() {
-    static ThreadPool pool(0);
-    return pool;
+    // Never destroyed: workers must outlive every static that may still run a loop at exit.
+    static ThreadPool* pool = new ThreadPool(0);
+    return *pool;
 }
 
 }  // namespace eng

@@ -6,14 +6,22 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace eng {
 
+// CPUs this process may use: its affinity mask, capped by the cgroup CPU quota (at least 1).
+int AvailableCpus();
+// CPUs a cgroup quota allows: ceil(quota / period); 0 when there is no limit.
+int CpusFromCgroupQuota(long quota, long period);
+// The same from a cgroup v2 "cpu.max" line ("150000 100000" → 2, "max 100000" → 0).
+int CpusFromCgroupCpuMax(std::string_view cpuMax);
+
 class ThreadPool {
 public:
-    // threads = 0 uses the machine's hardware concurrency. threads = 1 runs inline.
+    // threads = 0 uses AvailableCpus(). threads = 1 runs inline.
     explicit ThreadPool(int threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -25,7 +33,8 @@ public:
     // calling thread; returns when every call has returned. Not reentrant.
     void ParallelFor(int parts, const std::function<void(int, int)>& fn);
 
-    // The process-wide pool (hardware concurrency), created on first use.
+    // The process-wide pool (AvailableCpus() threads), created on first use. The renderer,
+    // the grading and the camera sources share it, so a process has one set of workers.
     static ThreadPool& Shared();
 
 private:

@@ -21,6 +21,14 @@ public:
     // Processes the camera's pixel rectangle of the frame (rect in top-first rows).
     virtual void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) = 0;
     virtual bool postEffectActive() const = 0;
+    // What the effect's result depends on besides the pixels it reads, as one number
+    // that changes whenever the result may change. Lets the renderer tell that a frame
+    // would come out as the last one; false (the default) means "unknown": the frame is
+    // always drawn.
+    virtual bool PostEffectKey(uint64_t& key) const {
+        (void)key;
+        return false;
+    }
 };
 
 enum class ClearMode { SolidColor, Nothing };

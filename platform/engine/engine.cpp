@@ -91,12 +91,20 @@ void Engine::Frame(double realDelta) {
 
     // 7. Render and serve captures.
     if (renderer_) {
-        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1);
+        renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
+        frameChanged_ = !renderer_->lastStats().unchanged;
         ServeCaptures();
         if (onPresent) onPresent(frame_);
-    } else if (!captures_.empty()) {
-        for (auto& c : captures_) Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
-        captures_.clear();
+    } else {
+        frameChanged_ = false;
+        if (!captures_.empty()) {
+            std::vector<CaptureRequest> skipped;
+            skipped.swap(captures_);
+            for (auto& c : skipped) {
+                Log::Error("Engine: screen capture " + c.path + " skipped: rendering is off");
+                if (c.done) c.done(Fail("Engine: screen capture skipped: rendering is off"));
+            }
+        }
     }
 
     // 8.–10. End of frame tasks, deferred destruction, clock.
@@ -105,10 +113,11 @@ void Engine::Frame(double realDelta) {
     Time::Advance(config_.fixedClock ? config_.fixedStep : realDelta);
 }
 
-void Engine::CaptureScreenshot(const std::string& path, int superSize, PngLevel level) {
+void Engine::CaptureScreenshot(const std::string& path, int superSize, PngLevel level,
+                               std::function<void(const Status&)> done) {
     if (superSize < 1) superSize = 1;
     if (superSize > 8) superSize = 8;
-    captures_.push_back({path, superSize, level});
+    captures_.push_back({path, superSize, level, std::move(done)});
 }
 
 void Engine::RenderTo(Image& out, int magnification) {
@@ -130,6 +139,7 @@ void Engine::ServeCaptures() {
         }
         Status st = WritePngFile(r.path, *img, r.level);
         if (!st) Log::Error("Engine: screen capture to " + r.path + " failed: " + st.error());
+        if (r.done) r.done(st);
     }
 }
 

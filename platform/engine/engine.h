@@ -27,7 +27,7 @@ struct EngineConfig {
     int screenHeight = 1920;
     double fixedStep = 1.0 / 60.0;  // seconds per frame for the fixed clock
     bool fixedClock = true;         // headless and tests; the window uses real time
-    int renderThreads = 0;          // 0 = all cores
+    int renderThreads = 0;          // 0 = the shared pool (the CPUs the process may use)
     bool render = true;             // false: no frame is drawn (logic-only tests)
 };
 
@@ -73,10 +73,16 @@ public:
     // rendered at `superSize` times the screen's width and height. The file is written
     // after the frame is rendered (atomically: it appears complete or not at all).
     // Stored (uncompressed) PNG is the fastest to write and read back.
-    void CaptureScreenshot(const std::string& path, int superSize = 1, PngLevel level = PngLevel::Stored);
+    // `done`, when given, hears how it went (on the logic thread, in the frame that wrote it).
+    void CaptureScreenshot(const std::string& path, int superSize = 1, PngLevel level = PngLevel::Stored,
+                           std::function<void(const Status&)> done = {});
     int pendingCaptures() const { return int(captures_.size()); }
     // Last rendered frame at 1×.
     const Image& frame() const { return frame_; }
+    // Whether the last Frame() drew new pixels. False when the scene would have looked
+    // exactly as before (the frame was kept) or nothing was rendered; a frontend then
+    // has nothing new to show.
+    bool frameChanged() const { return frameChanged_; }
     // Renders the current scene into `out` at `magnification` without advancing time.
     void RenderTo(Image& out, int magnification = 1);
     SceneRenderer* renderer() { return renderer_.get(); }
@@ -88,7 +94,12 @@ public:
     std::function<void(const Image&)> onPresent;
 
 private:
-    struct CaptureRequest { std::string path; int superSize; PngLevel level; };
+    struct CaptureRequest {
+        std::string path;
+        int superSize;
+        PngLevel level;
+        std::function<void(const Status&)> done;
+    };
     void ServeCaptures();
     EngineConfig config_;
     std::unique_ptr<Scene> scene_;
@@ -99,7 +110,7 @@ private:
     std::vector<FrameHook*> hooks_;
     std::mutex postMu_;
     std::vector<std::function<void()>> posted_, running_;
-    bool paused_ = false, quit_ = false, shutDown_ = false;
+    bool paused_ = false, quit_ = false, shutDown_ = false, frameChanged_ = false;
 };
 
 }  // namespace eng

@@ -131,37 +131,50 @@ void Input::Latch() {
     }
     s.keyDown.fill(false);
     s.keyUp.fill(false);
-    for (const Event& e : events) {
+    // Events apply in order until one would give a finger or a key a second edge in this
+    // frame (a release after its press, a press after its release): that one and all
+    // after it wait for the next frame, so a quick tap is a press frame and then a
+    // release frame and no control can miss either.
+    size_t used = 0;
+    for (; used < events.size(); ++used) {
+        const Event& e = events[used];
+        if (e.kind == Event::KeyEv) {
+            const size_t k = size_t(e.key);
+            if (s.keyDown[k] || s.keyUp[k]) break;
+            if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
+            else if (!e.down && s.keyHeld[k]) { s.keyHeld[k] = false; s.keyUp[k] = true; }
+            continue;
+        }
+        Finger& f = s.fingers[e.finger];
+        if (e.kind != Event::Move && (f.began || f.ended)) break;
         switch (e.kind) {
-            case Event::Press: {
-                Finger& f = s.fingers[e.finger];
+            case Event::Press:
                 f.down = true;
                 f.began = true;
                 f.pos = e.pos;
                 f.prevPos = e.pos;
                 break;
-            }
-            case Event::Move: {
-                Finger& f = s.fingers[e.finger];
+            case Event::Move:
                 if (f.down) f.pos = e.pos;
                 break;
-            }
-            case Event::Release: {
-                Finger& f = s.fingers[e.finger];
+            case Event::Release:
                 if (f.down) {
                     f.down = false;
                     f.ended = true;
                 }
                 break;
-            }
-            case Event::KeyEv: {
-                size_t k = size_t(e.key);
-                if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
-                else if (!e.down && s.keyHeld[k]) { s.keyHeld[k] = false; s.keyUp[k] = true; }
-                break;
-            }
+            case Event::KeyEv: break;
         }
     }
+    if (used < events.size()) {
+        std::lock_guard l(s.mu);
+        s.queue.insert(s.queue.begin(), events.begin() + std::ptrdiff_t(used), events.end());
+    }
+}
+
+bool Input::Pending() {
+    std::lock_guard l(S().mu);
+    return !S().queue.empty();
 }
 
 void Input::Reset() {

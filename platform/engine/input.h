@@ -4,8 +4,10 @@
 // by the frontend).
 //
 // Events arrive between frames from the frontend (Input::Feed*) and are latched at the
-// start of a frame: a press and a release of the same finger within one frame are both
-// seen in that frame (PrimaryDown and PrimaryUp are then both true).
+// start of a frame, in order. Every press and every release gets a frame of its own: a
+// press and a release of the same finger (or key) that arrive together are seen in two
+// consecutive frames, the press first, so a control that remembers the press and acts
+// on the release sees both.
 #pragma once
 
 #include <string_view>
@@ -52,8 +54,11 @@ public:
     static void FeedMove(int finger, Vec2 screenPos);
     static void FeedRelease(int finger);
     static void FeedKey(Key k, bool down);
-    // Engine side: apply the queued events (start of a frame).
+    // Engine side: apply the queued events (start of a frame); what must wait for a
+    // later frame stays queued.
     static void Latch();
+    // Events wait for a frame (the frontend must not sleep until the next event).
+    static bool Pending();
     static void Reset();
 };
 

@@ -1,6 +1,7 @@
 // Resources loaded by path and the release of what nothing references any more.
 #include "platform/engine/resources.h"
 
+#include <atomic>
 #include <map>
 
 #include "platform/base/log.h"
@@ -18,6 +19,11 @@ std::map<std::string, TexturePtr>& Cache() {
 }
 int g_unloadCalls = 0;
 }  // namespace
+
+uint64_t Texture::NextVersion() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 const std::string& Resources::AssetsDir() { return AssetsDirRef(); }
 void Resources::SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }

@@ -32,16 +32,20 @@ public:
 
     int width() const { return image.width; }
     int height() const { return image.height; }
-    // Bumped whenever the pixels change, so caches can tell.
+    // Changes whenever the pixels change, so caches can tell. Versions are unique across
+    // all textures of the process: two textures (or one texture at two moments) with the
+    // same version hold the same pixels, so a version alone identifies a picture even
+    // after the texture that had it is gone.
     uint64_t version() const { return version_; }
-    void MarkChanged() { ++version_; }
+    void MarkChanged() { version_ = NextVersion(); }
 
     // Decodes PNG or JPEG bytes into this texture, which takes the picture's size.
     // On failure the texture keeps its content and the error names the cause.
     Status LoadImage(std::span<const uint8_t> bytes);
 
 private:
-    uint64_t version_ = 1;
+    static uint64_t NextVersion();
+    uint64_t version_ = NextVersion();
 };
 using TexturePtr = std::shared_ptr<Texture>;
 

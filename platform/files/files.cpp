@@ -318,7 +318,35 @@ Result<std::vector<uint8_t>> Files::ReadAll(const std::string& path, size_t maxB
     return data;
 }
 
+namespace {
+
+// Puts the finished temporary in place: over the target, or only where nothing is yet.
+// Returns 0, or the errno of the failure (EEXIST: the name is taken).
+int Publish(const std::string& temp, const std::string& path, bool noReplace) {
+    if (!noReplace) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+    // File systems without the no-replace rename: a hard link fails just the same when the
+    // name exists; the temporary's own name goes afterwards.
+    if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+}  // namespace
+
 Status Files::WriteAll(const std::string& path, std::span<const uint8_t> data) {
+    auto r = WriteFile(path, data, false);
+    if (!r) return Fail(r.error());
+    return Status::Ok();
+}
+
+Result<bool> Files::WriteNew(const std::string& path, std::span<const uint8_t> data) {
+    return WriteFile(path, data, true);
+}
+
+Result<bool> Files::WriteFile(const std::string& path, std::span<const uint8_t> data, bool noReplace) {
     static std::atomic<uint64_t> counter{0};
     const std::string name = FileName(path);
     if (name.empty() || path.back() == '/')
@@ -348,7 +376,7 @@ Status Files::WriteAll(const std::string& path, std::span<const uint8_t> data) {
         std::lock_guard lock(Writing().mu);
         Writing().paths.insert(temp);
     }
-    auto failWith = [&](int e) -> Status {
+    auto failWith = [&](int e) -> Result<bool> {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
         std::lock_guard lock(Writing().mu);
@@ -361,7 +389,13 @@ Status Files::WriteAll(const std::string& path, std::span<const uint8_t> data) {
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return failWith(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return failWith(errno);
+    if (const int published = Publish(temp, path, noReplace); published != 0) {
+        if (published != EEXIST || !noReplace) return failWith(published);
+        ::unlink(temp.c_str());
+        std::lock_guard lock(Writing().mu);
+        Writing().paths.erase(temp);
+        return false;
+    }
     {
         std::lock_guard lock(Writing().mu);
         Writing().paths.erase(temp);
@@ -373,7 +407,7 @@ Status Files::WriteAll(const std::string& path, std::span<const uint8_t> data) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return Status::Ok();
+    return true;
 }
 
 bool Files::Delete(const std::string& path) {

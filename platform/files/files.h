@@ -29,12 +29,20 @@ public:
     // contains the target's name) is written, synced and renamed over `path`. On failure
     // nothing is left behind.
     static Status WriteAll(const std::string& path, std::span<const uint8_t> data);
+    // Like WriteAll, but the name is claimed without ever replacing anything: true when
+    // the file was written under `path`, false when something of that name exists already
+    // (nothing is written then, and the existing file is untouched). Two writers racing
+    // for one name never both win.
+    static Result<bool> WriteNew(const std::string& path, std::span<const uint8_t> data);
     static bool Delete(const std::string& path);
     static int64_t FileSize(const std::string& path);  // −1 when missing
     // Removes leftovers of interrupted atomic writes in `dir`; returns how many.
     static int RemoveStaleTemporaries(const std::string& dir);
     static std::string FileName(const std::string& path);
     static std::string Join(const std::string& a, const std::string& b);
+
+private:
+    static Result<bool> WriteFile(const std::string& path, std::span<const uint8_t> data, bool noReplace);
 };
 
 }  // namespace eng

@@ -1,9 +1,14 @@
 // SDL2 window frontend.
 //
-// Each loop turn: handle the queued window events, run one engine frame with the
-// measured real time, upload the frame into a streaming texture (RGBA bytes are
-// SDL_PIXELFORMAT_ABGR8888 on little-endian machines), draw it letterboxed, then sleep
-// for what is left of the frame's time budget.
+// Each loop turn: wait for window events until the next frame is due, run one engine
+// frame with the measured real time, and, when that frame drew new pixels, upload it
+// into a streaming texture (RGBA bytes are SDL_PIXELFORMAT_ABGR8888 on little-endian
+// machines) and present it letterboxed. Frames are paced to the display: one per
+// refresh of the monitor the window is on (vertical sync where the driver has it, and a
+// deadline of our own in any case), never faster than the engine's target frame rate.
+// A frame that would look as the last one is not presented at all, so a still screen
+// costs only the engine's logic; the window is drawn again when the system asks
+// (exposed, resized).
 //
 // Input mapping:
 //   left mouse button            finger 0 (the primary touch); touch screens' own mouse
@@ -97,54 +102,78 @@ public:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 120, 200);
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
             return false;
         }
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        bool vsync = false;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
             Log::Info(std::string("Window: ") + std::to_string(ww) + "x" + std::to_string(wh) + " using " +
-                      SDL_GetCurrentVideoDriver() + "/" + info.name);
+                      SDL_GetCurrentVideoDriver() + "/" + info.name + (vsync ? ", vertical sync" : ", paced"));
+        }
         return true;
     }
 
     int Run() {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
+        auto due = last;
         int frames = 0;
         while (!engine_.quitRequested()) {
-            const auto start = Clock::now();
             SDL_Event e;
             if (engine_.paused()) {
                 // Minimised: no frames run; wait for the window to come back.
                 if (SDL_WaitEventTimeout(&e, 100)) Handle(e);
             }
-            while (SDL_PollEvent(&e)) Handle(e);
+            // Until the next frame is due, sleep in the event queue: input wakes the loop
+            // at once, and it is handled before the frame runs.
+            for (;;) {
+                while (SDL_PollEvent(&e)) Handle(e);
+                const double wait = std::chrono::duration<double, std::milli>(due - Clock::now()).count();
+                if (wait < 1 || engine_.quitRequested() || engine_.paused()) break;
+                if (SDL_WaitEventTimeout(&e, int(wait))) Handle(e);
+            }
             if (engine_.quitRequested()) break;
+            const auto start = Clock::now();
             if (engine_.paused()) {
-                last = Clock::now();
+                last = due = start;
                 continue;
             }
             const double dt = std::chrono::duration<double>(start - last).count();
             last = start;
             engine_.Frame(dt);
-            Present(engine_.frame());
+            if (engine_.frameChanged()) Upload(engine_.frame());
+            if (engine_.frameChanged() || redraw_) Present();
             if (opts_.maxFrames > 0 && ++frames >= opts_.maxFrames) break;
 
-            const int fps = Time::TargetFrameRate();
-            if (fps > 0) {
-                const double budget = 1.0 / fps;
-                const double used = std::chrono::duration<double>(Clock::now() - start).count();
-                if (used < budget) SDL_Delay(Uint32((budget - used) * 1000.0));
-            }
+            // The next frame is due one period after this one was; a loop that fell behind
+            // starts counting again from now rather than running frames back to back.
+            const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FramePeriod()));
+            due += period;
+            if (due < Clock::now()) due = Clock::now();
         }
         return 0;
     }
 
 private:
-    void Present(const Image& frame) {
+    // Seconds between frames: the refresh period of the window's display, or the engine's
+    // target frame rate when that is slower.
+    double FramePeriod() const {
+        SDL_DisplayMode mode;
+        int hz = 0;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+        if (hz <= 0) hz = 60;
+        const int fps = Time::TargetFrameRate();
+        return 1.0 / double(fps > 0 ? std::min(fps, hz) : hz);
+    }
+
+    void Upload(const Image& frame) {
         if (frame.empty()) return;
         if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -164,9 +193,14 @@ private:
                 std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch), frame.row(y), frame.stride());
             SDL_UnlockTexture(texture_);
         }
+    }
+
+    void Present() {
+        if (!texture_) return;
+        redraw_ = false;
         int dw = 0, dh = 0;
         SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-        picture_ = FitLetterbox(frame.width, frame.height, dw, dh);
+        picture_ = FitLetterbox(texW_, texH_, dw, dh);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const SDL_Rect dst{picture_.x, picture_.y, picture_.width, picture_.height};
@@ -199,9 +233,11 @@ private:
                 // the application leaving the foreground; shown again, it comes back.
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: engine_.RequestQuit(); break;
+                    case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
                     case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: engine_.SetPaused(true); break;
                     case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SHOWN:
                         engine_.SetPaused(false);
+                        redraw_ = true;
                         break;
                     default: break;
                 }
@@ -284,6 +320,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     bool videoStarted_ = false;
+    bool redraw_ = true;  // the window needs the kept frame presented again
     IntRect picture_{0, 0, 1, 1};
     bool mouseDown_ = false, pinch_ = false;
     Vec2 pinchAnchor_;

@@ -494,6 +494,12 @@ bool ColorGrading::postEffectActive() const {
     return effectEnabled && lut_ != nullptr && enabled();
 }
 
+bool ColorGrading::PostEffectKey(uint64_t& key) const {
+    // The table is read from the texture's pixels, and texture versions are unique.
+    key = lutTexture_ ? lutTexture_->version() : 0;
+    return true;
+}
+
 void ColorGrading::ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) {
     // The texture's pixels may have been replaced since it was set.
     if (lutTexture_) lut_ = TextureTables().Get(lutTexture_);

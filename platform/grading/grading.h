@@ -53,6 +53,7 @@ public:
     bool hasValidTable() const { return lut_ != nullptr; }
     void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) override;
     bool postEffectActive() const override;
+    bool PostEffectKey(uint64_t& key) const override;
 
 private:
     TexturePtr lutTexture_;

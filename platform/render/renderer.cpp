@@ -37,6 +37,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
+#include <typeinfo>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +86,7 @@ struct DrawItem {
     bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
     int cached = -1;            // index of its filtered copy in the quad cache, or -1
     raster::Clip visible;       // its bounds without what later covering items paint over
+    uint64_t textureVersion = 0;  // of the texture sampled (0 for a solid quad)
 };
 
 struct TextureFacts {
@@ -127,7 +131,11 @@ struct CachedQuad {
 }  // namespace
 
 struct SceneRenderer::Impl {
-    explicit Impl(int threads) : pool(threads) {
+    // threads = 0 draws on the process-wide pool; a given count gets a pool of its own
+    // (tests and benchmarks that compare thread counts).
+    explicit Impl(int threads)
+        : ownPool(threads > 0 ? std::make_unique<ThreadPool>(threads) : nullptr),
+          pool(ownPool ? *ownPool : ThreadPool::Shared()) {
         bandFn = [this](int part, int parts) { DrawBand(part, parts); };
         scanFn = [this](int part, int parts) {
             const int h = scanImage->height;
@@ -136,7 +144,8 @@ struct SceneRenderer::Impl {
         };
     }
 
-    ThreadPool pool;
+    std::unique_ptr<ThreadPool> ownPool;
+    ThreadPool& pool;
     Stats stats;
     int64_t frames = 0;
 
@@ -353,6 +362,7 @@ struct SceneRenderer::Impl {
             if (s->sprite) {
                 if (s->sprite->image.empty()) return;  // nothing to show yet
                 q.texture = Prepared(s->sprite, q.opaqueTexture, q.clearRuns);
+                item.textureVersion = s->sprite->version();
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
@@ -366,6 +376,7 @@ struct SceneRenderer::Impl {
             if (mat.mainTexture) {
                 if (mat.mainTexture->image.empty()) return;
                 q.texture = Prepared(mat.mainTexture, q.opaqueTexture, q.clearRuns);
+                item.textureVersion = mat.mainTexture->version();
                 q.wrap = mat.mainTexture->wrap;
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
@@ -588,7 +599,76 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void Render(const Scene& scene, Image& f, int w, int h, int mag) {
+    // Everything a frame's pixels are made of, written out field by field: the passes,
+    // every item they draw (mappings, colours, the version of each texture, the coverage
+    // bytes of every glyph) and the keys of the post effects. Two frames with the same
+    // description into the same buffer come out the same, so the second is not drawn.
+    // False when a post effect cannot say what it depends on.
+    std::vector<uint8_t> description, lastDescription;
+    const uint8_t* lastTarget = nullptr;
+    bool lastKnown = false;
+
+    template <typename T>
+    void Put(T v) {
+        static_assert(std::is_arithmetic_v<T>);
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        description.insert(description.end(), b, b + sizeof(T));
+    }
+    void Put(const raster::Clip& c) {
+        for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);
+    }
+    void Put(const raster::Affine& a) {
+        for (double v : {a.fx, a.fy, a.f0}) Put(v);
+    }
+    void PutBytes(const uint8_t* p, size_t n) { description.insert(description.end(), p, p + n); }
+
+    bool Describe(const Image& f) {
+        description.clear();
+        Put(f.width);
+        Put(f.height);
+        Put(passes.size());
+        for (const Pass& p : passes) {
+            Put(p.viewport);
+            Put(p.hidden);
+            Put(uint8_t(p.clearViewport | p.viewportFilled << 1 | p.postEffects << 2));
+            PutBytes(p.clearColor, 4);
+            Put(p.endItem - p.firstItem);
+            for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                const DrawItem& it = items[i];
+                Put(it.visible);
+                Put(uint8_t(it.text));
+                if (it.text) {
+                    Put(it.glyphEnd - it.glyphBegin);
+                    for (int g = it.glyphBegin; g < it.glyphEnd; ++g) {
+                        const raster::GlyphBlit& b = glyphs[size_t(g)];
+                        for (int v : {b.x, b.row, b.width, b.height}) Put(v);
+                        PutBytes(b.color, 4);
+                        for (int r = 0; r < b.height; ++r) PutBytes(b.coverage + size_t(r) * size_t(b.pitch), size_t(b.width));
+                    }
+                    continue;
+                }
+                const raster::Quad& q = it.quad;
+                for (const raster::Affine* a : {&q.u, &q.v, &q.tx, &q.ty}) Put(*a);
+                Put(q.bounds);
+                Put(it.textureVersion);
+                Put(uint8_t(int(q.wrap) | q.bilinear << 4 | q.opaqueTexture << 5));
+                PutBytes(q.tint, 4);
+            }
+            if (!p.postEffects) continue;
+            for (const auto& c : p.camera->gameObject()->components()) {
+                if (!c->enabled()) continue;
+                auto* pe = dynamic_cast<PostEffect*>(c.get());
+                if (!pe || !pe->postEffectActive()) continue;
+                uint64_t key = 0;
+                if (!pe->PostEffectKey(key)) return false;
+                Put(typeid(*pe).hash_code());
+                Put(key);
+            }
+        }
+        return true;
+    }
+
+    void Render(const Scene& scene, Image& f, int w, int h, int mag, bool keep) {
         stats = {};
         mag = std::max(1, mag);
         f.Resize(std::max(0, w) * mag, std::max(0, h) * mag);
@@ -616,6 +696,17 @@ struct SceneRenderer::Impl {
         }
         FindHiddenAreas();
 
+        if (keep) {
+            const bool known = Describe(f);
+            if (known && lastKnown && lastTarget == f.pixels.data() && description == lastDescription) {
+                stats.unchanged = true;
+                return;
+            }
+            lastKnown = known;
+            lastTarget = f.pixels.data();
+            description.swap(lastDescription);
+        }
+
         clearFrame = true;
         for (const Pass& p : passes) DrawPass(p, f);
         if (clearFrame) {  // no camera drew anything
@@ -629,8 +720,9 @@ struct SceneRenderer::Impl {
 SceneRenderer::SceneRenderer(int threads) : impl_(std::make_unique<Impl>(threads)) {}
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::Render(const Scene& scene, Image& frame, int screenWidth, int screenHeight, int magnification) {
-    impl_->Render(scene, frame, screenWidth, screenHeight, magnification);
+void SceneRenderer::Render(const Scene& scene, Image& frame, int screenWidth, int screenHeight, int magnification,
+                           bool keepUnchanged) {
+    impl_->Render(scene, frame, screenWidth, screenHeight, magnification, keepUnchanged);
 }
 
 ThreadPool& SceneRenderer::pool() { return impl_->pool; }

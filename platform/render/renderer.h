@@ -18,12 +18,17 @@ public:
     ~SceneRenderer();
     // Draws `scene` into `frame` (resized to width × height × magnification). Keeps its
     // buffers between frames: no heap allocation in the steady state.
+    // keepUnchanged: `frame` is the caller's own buffer that only this renderer writes,
+    // always the same one; when the scene would come out exactly as it was last drawn
+    // there, the frame is left as it is (lastStats().unchanged).
     void Render(const Scene& scene, Image& frame, int screenWidth, int screenHeight,
-                int magnification = 1);
+                int magnification = 1, bool keepUnchanged = false);
     ThreadPool& pool();
 
     // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
-    struct Stats { int drawCalls = 0; int textGlyphs = 0; int cachedQuads = 0; };
+    // unchanged: nothing was drawn, the frame already holds exactly what this one shows
+    // (the same items, textures, glyphs and post effects as the last frame drawn into it).
+    struct Stats { int drawCalls = 0; int textGlyphs = 0; int cachedQuads = 0; bool unchanged = false; };
     const Stats& lastStats() const;
 
 private:

@@ -2,9 +2,14 @@
 // picture names and the self-timer label texts.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,43 @@ TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
     // Another second starts again without a suffix.
     EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.put, "240131235908")),
               "Photo0240131235908.png");
+}
+
+// Two runs saving pictures of the same second into one folder at once: every picture
+// gets a name of its own and none is replaced.
+TEST(ScreenApplicationShot, RacingRunsNeverOverwriteEachOthersPictures) {
+    PrivremeniFolder f;
+    const std::string zig = "240131235907";
+    constexpr int kRuns = 2, kPictures = 25;
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kPictures; ++i) {
+                const std::string sadrzaj = "run " + std::to_string(r) + " picture " + std::to_string(i);
+                auto put = kontrolaKamere::SacuvajNovuSliku(
+                    f.put, zig, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sadrzaj.data()), sadrzaj.size()));
+                if (!put) _exit(1);
+            }
+            _exit(0);
+        }
+        runs.push_back(pid);
+    }
+    for (pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> sadrzaji;
+    const auto fajlovi = eng::Files::ListFiles(f.put);
+    for (const std::string& put : fajlovi) {
+        auto b = eng::Files::ReadAll(put);
+        ASSERT_TRUE(b.ok());
+        sadrzaji.insert(std::string(b->begin(), b->end()));
+    }
+    EXPECT_EQ(fajlovi.size(), size_t(kRuns * kPictures));
+    EXPECT_EQ(sadrzaji.size(), size_t(kRuns * kPictures)) << "a picture was replaced by another";
 }
 
 TEST(KontrolaTekstVremeTajmera, LabelPerTimerLength) {

@@ -8,12 +8,22 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "effects/kontrola_efekata.h"
 #include "kamera_okruzenje.h"
 
 namespace {
+
+// This run's temporary screen capture of the fixed time's stamp.
+std::string PrivremeniSnimak() { return "Photo1240131235907-" + std::to_string(getpid()) + ".png"; }
+
+bool ZapisanoDelom(const std::string& deo) {
+    for (const auto& l : eng::Log::Recent())
+        if (l.text.find(deo) != std::string::npos) return true;
+    return false;
+}
 
 using kamera_test::KameraOkruzenje;
 using kamera_test::Opcije;
@@ -84,7 +94,7 @@ TEST_F(Slikanje, SavesExactlyTheSquareViewWithTheOverlay) {
     EXPECT_FALSE(k.TeksturaKamera->isPlaying());  // paused: the picture freezes
     EXPECT_EQ(t.BrojZvuka(1), okidanja + 1);      // shutter
     // Only the temporary capture is in the folder, and it is not a picture.
-    EXPECT_EQ(t.SviFajlovi(), std::vector<std::string>{"Photo1240131235907.png"});
+    EXPECT_EQ(t.SviFajlovi(), std::vector<std::string>{PrivremeniSnimak()});
     EXPECT_TRUE(t.Slike().empty());
     eng::Image okvir;
     t.engine->RenderTo(okvir, 2);  // a 480-wide screen is captured at twice its size
@@ -135,7 +145,7 @@ TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
     kontrolaKamere& k = *t.k;
     const int startova = t.BrojLinija("<color=white>Camera:</color> TeksturaKamera.Play()");
     t.Dodirni(k.screenshot_dugme);
-    ASSERT_EQ(t.SviFajlovi(), std::vector<std::string>{"Photo1240131235907.png"});
+    ASSERT_EQ(t.SviFajlovi(), std::vector<std::string>{PrivremeniSnimak()});
 
     rlimit stari{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &stari), 0);
@@ -169,22 +179,22 @@ TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
     EXPECT_TRUE(t.galerija->activeSelf());
 }
 
-// The picture folder became a regular file: the screen capture itself cannot be written,
-// and the capture gives up after 5 s the same way.
-TEST_F(Slikanje, UnwritableFolderGivesUpAfterFiveSeconds) {
+// The picture folder became a regular file: the screen capture itself cannot be written.
+// The engine says so, and the capture ends at once instead of waiting out its 5 s.
+TEST_F(Slikanje, UnwritableFolderEndsTheCaptureAtOnce) {
     KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    kontrolaKamere::Sada = FiksnoVreme;
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
     std::filesystem::remove_all(t.Folder());
     ASSERT_TRUE(eng::Files::WriteAll(t.Folder(), std::vector<uint8_t>{'x'}).ok());
     t.Dodirni(k.screenshot_dugme);
-    t.Sekunde(4.8);
-    EXPECT_TRUE(k.IsTaskRunning("ScreenApplicationShot"));
-    EXPECT_TRUE(k.Kolajder->activeSelf());
-    EXPECT_FALSE(k.dugme_timer->activeSelf());
-    t.Sekunde(0.4);
+    t.Frames(4);
     EXPECT_FALSE(k.IsTaskRunning("ScreenApplicationShot"));
-    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "kontrolaKamere: picture not saved: no screen capture within 5 s"));
+    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "kontrolaKamere: picture not saved: the screen capture failed: "
+                                                         "Files: cannot write " + t.Folder() + "/" + PrivremeniSnimak() +
+                                                         ": Not a directory"));
+    EXPECT_FALSE(ZapisanoDelom("no screen capture within 5 s"));
     EXPECT_FALSE(k.Kolajder->activeSelf());
     EXPECT_TRUE(k.dugme_timer->activeSelf());
     EXPECT_TRUE(k.dugme_settings->activeSelf());
@@ -195,9 +205,10 @@ TEST_F(Slikanje, UnwritableFolderGivesUpAfterFiveSeconds) {
     EXPECT_EQ(eng::Files::ReadAll(t.Folder())->size(), 1u);
 }
 
-// Without rendering no screen capture ever appears. A leftover temporary file of the same
-// second (an interrupted capture) must not be taken for this capture's screen shot.
-TEST_F(Slikanje, GiveUpNeverTakesALeftoverForTheCapture) {
+// Without rendering no screen capture is made, which the engine reports at once. A
+// leftover temporary file of the same second (an interrupted capture) must not be taken
+// for this capture's screen shot.
+TEST_F(Slikanje, FailedCaptureNeverTakesALeftoverForTheCapture) {
     Opcije o;
     o.sirina = 480;
     o.visina = 800;
@@ -207,15 +218,16 @@ TEST_F(Slikanje, GiveUpNeverTakesALeftoverForTheCapture) {
     kontrolaKamere& k = *t.k;
     eng::Image stara(960, 1600);
     stara.Fill(10, 200, 10, 255);
-    ASSERT_TRUE(eng::WritePngFile(t.Folder() + "/Photo1240131235907.png", stara, eng::PngLevel::Stored).ok());
+    ASSERT_TRUE(eng::WritePngFile(t.Folder() + "/" + PrivremeniSnimak(), stara, eng::PngLevel::Stored).ok());
 
     t.Dodirni(k.screenshot_dugme);
-    t.Sekunde(4.9);
-    EXPECT_TRUE(k.IsTaskRunning("ScreenApplicationShot"));
-    t.Sekunde(0.3);
+    t.Frames(4);
     EXPECT_FALSE(k.IsTaskRunning("ScreenApplicationShot"));
     EXPECT_TRUE(t.SviFajlovi().empty());
-    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "kontrolaKamere: picture not saved: no screen capture within 5 s"));
+    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error,
+                                   "kontrolaKamere: picture not saved: the screen capture failed: "
+                                   "Engine: screen capture skipped: rendering is off"));
+    EXPECT_FALSE(ZapisanoDelom("no screen capture within 5 s"));
     EXPECT_FALSE(eng::Log::Contains("zavrseno prvo cekanje"));
     EXPECT_FALSE(k.Kolajder->activeSelf());
     EXPECT_TRUE(k.dugme_flashlight->activeSelf());

@@ -2,8 +2,12 @@
 // callbacks, the back check after the image picker, the rating counter on resume, the
 // start-up folder and its leftovers, and the single-instance rule.
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/core/core_scene.h"
 
@@ -291,14 +295,23 @@ TEST_F(Hub, StartCreatesThePictureFolderAndRemovesCaptureLeftovers) {
 TEST_F(Hub, StartRemovesLeftoversOfAnInterruptedCapture) {
     const auto folder = dataDir / "Velmora";
     std::filesystem::create_directories(folder);
-    const char* ostaju[] = {"Photo0260115100000.png", "Photo1.txt", "MyPhoto1.png"};
-    const char* nestaju[] = {"Photo1260115100000.png", "Photo1.png", ".velmora-write-0-7.tmp"};
-    for (const char* f : ostaju) std::ofstream(folder / f) << "x";
-    for (const char* f : nestaju) std::ofstream(folder / f) << "x";
+    // A process that has ended, for the grab of a capture that died with it.
+    const pid_t gotov = fork();
+    if (gotov == 0) _exit(0);
+    ASSERT_GT(gotov, 0);
+    ASSERT_EQ(waitpid(gotov, nullptr, 0), gotov);
+    auto grab = [](long pid) { return "Photo1260115100000-" + std::to_string(pid) + ".png"; };
+    // The grab of another running instance belongs to its capture in progress.
+    const std::vector<std::string> ostaju = {"Photo0260115100000.png", "Photo1.txt", "MyPhoto1.png",
+                                             grab(long(getppid()))};
+    const std::vector<std::string> nestaju = {"Photo1260115100000.png", "Photo1.png", ".velmora-write-0-7.tmp",
+                                              grab(long(gotov)), grab(long(getpid()))};
+    for (const auto& f : ostaju) std::ofstream(folder / f) << "x";
+    for (const auto& f : nestaju) std::ofstream(folder / f) << "x";
     Build();
-    for (const char* f : ostaju) EXPECT_TRUE(std::filesystem::exists(folder / f)) << f;
-    for (const char* f : nestaju) EXPECT_FALSE(std::filesystem::exists(folder / f)) << f;
-    EXPECT_TRUE(eng::Log::Contains("Komunikacija: removed 3 leftover temporary file(s) of an interrupted capture from " +
+    for (const auto& f : ostaju) EXPECT_TRUE(std::filesystem::exists(folder / f)) << f;
+    for (const auto& f : nestaju) EXPECT_FALSE(std::filesystem::exists(folder / f)) << f;
+    EXPECT_TRUE(eng::Log::Contains("Komunikacija: removed 5 leftover temporary file(s) of an interrupted capture from " +
                                    folder.string()));
 }
 

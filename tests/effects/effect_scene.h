@@ -116,10 +116,11 @@ struct EffectScene {
         const eng::Vec3 p = kamera->WorldToScreenPoint(svet);
         return {p.x, p.y};
     }
+    // A quick tap: press and release arrive together (two frames follow).
     void Dodir(eng::Vec2 p) {
         eng::Input::FeedPress(0, p);
-        engine.Frame();
         eng::Input::FeedRelease(0);
+        engine.Frame();
         engine.Frame();
     }
     eng::GameObject* Dugme(int efekat) const { return red->GetChild(efekat - 1); }

@@ -310,17 +310,39 @@ TEST_F(EngineTest, RotatedAndScaledCollidersUseTheirLocalBox) {
 
 // ---------------------------------------------------------------- input and animation
 
-TEST_F(EngineTest, PressAndReleaseInOneFrameAreBothSeen) {
+// Events that arrive together are seen one edge per frame, in order: a quick tap is a
+// press frame then a release frame, a key tapped twice is down, up, down, up.
+TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     scene.Load();
     eng::Input::FeedPress(0, {10, 20});
+    eng::Input::FeedMove(0, {12, 20});
     eng::Input::FeedRelease(0);
-    engine.Frame();
-    EXPECT_TRUE(eng::Input::PrimaryDown());
-    EXPECT_TRUE(eng::Input::PrimaryUp());
-    EXPECT_FALSE(eng::Input::PrimaryHeld());
+    eng::Input::FeedPress(0, {30, 40});
+    eng::Input::FeedKey(eng::Key::Space, true);
+    eng::Input::FeedKey(eng::Key::Space, false);
+    struct Seen { bool down, held, up; float x; bool space, spaceUp; };
+    const Seen want[] = {
+        {true, true, false, 12, false, false},   // press and the move after it
+        {false, false, true, 12, false, false},  // release
+        {true, true, false, 30, true, false},    // the second press; the key waited behind it
+        {false, true, false, 30, false, true},
+    };
+    for (const Seen& w : want) {
+        EXPECT_TRUE(eng::Input::Pending());
+        engine.Frame();
+        const int frame = int(&w - want);
+        EXPECT_EQ(eng::Input::PrimaryDown(), w.down) << frame;
+        EXPECT_EQ(eng::Input::PrimaryHeld(), w.held) << frame;
+        EXPECT_EQ(eng::Input::PrimaryUp(), w.up) << frame;
+        EXPECT_EQ(eng::Input::PrimaryPosition().x, w.x) << frame;
+        EXPECT_EQ(eng::Input::KeyDown(eng::Key::Space), w.space) << frame;
+        EXPECT_EQ(eng::Input::KeyUp(eng::Key::Space), w.spaceUp) << frame;
+    }
+    EXPECT_FALSE(eng::Input::Pending());
     engine.Frame();
     EXPECT_FALSE(eng::Input::PrimaryDown());
     EXPECT_FALSE(eng::Input::PrimaryUp());
+    EXPECT_TRUE(eng::Input::PrimaryHeld());
 }
 
 class EventCounter : public eng::Component {

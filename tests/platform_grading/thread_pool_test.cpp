@@ -2,8 +2,14 @@
 // block until done, nested and concurrent calls complete, one thread runs inline.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,6 +94,58 @@ TEST(ThreadPoolTest, WorkersThatFellAsleepWakeForTheNextCall) {
     }
     EXPECT_GE(eng::ThreadPool::Shared().size(), 1);
     EXPECT_EQ(&eng::ThreadPool::Shared(), &eng::ThreadPool::Shared());
+}
+
+TEST(ThreadPoolTest, CgroupQuotasGiveWholeCpus) {
+    struct Case { const char* cpuMax; int cpus; };
+    for (const Case& c : {Case{"max 100000", 0}, Case{"200000 100000\n", 2}, Case{"150000 100000", 2},
+                          Case{"50000 100000", 1}, Case{"", 0}, Case{"garbage", 0}, Case{"-1 100000", 0},
+                          Case{"100000 0", 0}})
+        EXPECT_EQ(eng::CpusFromCgroupCpuMax(c.cpuMax), c.cpus) << "\"" << c.cpuMax << "\"";
+    EXPECT_EQ(eng::CpusFromCgroupQuota(-1, 100000), 0);  // cgroup v1: no limit
+    EXPECT_EQ(eng::CpusFromCgroupQuota(400000, 100000), 4);
+}
+
+// A thread pinned to fewer CPUs gets that many workers, not the machine's count.
+TEST(ThreadPoolTest, SizeFollowsTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_LE(eng::AvailableCpus(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    const int pinned = eng::AvailableCpus();
+    const int poolSize = eng::ThreadPool(0).size();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(poolSize, 1);
+}
+
+// Once a loop is over, idle workers sleep in the kernel instead of polling.
+TEST(ThreadPoolTest, IdleWorkersSleep) {
+    eng::ThreadPool pool(4);
+    std::atomic<int> count{0};
+    for (int i = 0; i < 20; ++i) pool.ParallelFor(16, [&](int, int) { count++; });
+    EXPECT_EQ(count.load(), 320);
+    // Every worker thread must reach the sleeping state; a pool that polls stays running.
+    const std::string self = std::to_string(gettid());
+    bool allAsleep = false;
+    for (int attempt = 0; attempt < 200 && !allAsleep; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int running = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') ++running;
+        }
+        allAsleep = running == 0;
+    }
+    EXPECT_TRUE(allAsleep);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 
@@ -177,6 +180,51 @@ TEST_F(FilesTest, ListFilesGivesRegularFilesSortedByName) {
     EXPECT_EQ(Files::ListFiles(dir + "/"), Files::ListFiles(dir));
     EXPECT_TRUE(Files::ListFiles(dir + "/none").empty());
     EXPECT_TRUE(Files::ListFiles(dir + "/b.png").empty());
+}
+
+// A name claimed with WriteNew is never replaced: not by a later call, and when threads
+// race for one name, exactly one wins each round and the file is the winner's, whole.
+TEST_F(FilesTest, WriteNewNeverReplacesEvenUnderARace) {
+    const std::string path = dir + "/Photo0240131235907.png";
+    auto first = Files::WriteNew(path, Bytes("first"));
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_TRUE(first.value());
+    auto second = Files::WriteNew(path, Bytes("second"));
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_FALSE(second.value());
+    EXPECT_EQ(*Files::ReadAll(path), Bytes("first"));
+    fs::create_symlink(dir + "/nowhere", dir + "/link.png");  // a dangling link is taken, too
+    EXPECT_FALSE(Files::WriteNew(dir + "/link.png", Bytes("x")).value());
+    EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+
+    constexpr int kThreads = 6, kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string target = dir + "/race" + std::to_string(round);
+        std::vector<std::thread> writers;
+        std::atomic<int> wins{0}, losses{0};
+        std::atomic<bool> go{false};
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                // Each writer's content is its own, and large enough to take a while.
+                const std::vector<uint8_t> mine(200000 + size_t(t), uint8_t('a' + t));
+                auto r = Files::WriteNew(target, mine);
+                if (r.ok() && r.value()) ++wins;
+                else if (r.ok()) ++losses;
+            });
+        }
+        go = true;
+        for (auto& w : writers) w.join();
+        ASSERT_EQ(wins.load(), 1) << "round " << round;
+        ASSERT_EQ(losses.load(), kThreads - 1);
+        auto back = Files::ReadAll(target);
+        ASSERT_TRUE(back.ok());
+        const size_t t = back->size() - 200000;
+        ASSERT_LT(t, size_t(kThreads));
+        EXPECT_EQ(*back, std::vector<uint8_t>(200000 + t, uint8_t('a' + t)));
+    }
+    // No temporary of a losing writer stays behind.
+    for (const auto& name : Entries(dir)) EXPECT_EQ(name.find(".velmora-write-"), std::string::npos) << name;
 }
 
 TEST_F(FilesTest, RemoveStaleTemporariesDeletesOnlyLeftovers) {

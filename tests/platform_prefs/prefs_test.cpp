@@ -1,5 +1,7 @@
-// The preference store: typed values and defaults, persistence only through Save, a
-// writer killed at random moments, and damaged files that are moved aside.
+// The preference store: typed values and defaults, persistence without an explicit Save,
+// a writer killed at random moments, damaged files that are moved aside, and stores that
+// are merely unavailable (locked, full disk, read-only folder, a symbolic link, many
+// first starts at once), which are left alone while the values live on in memory.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -9,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +65,22 @@ protected:
                 return true;
         }
         return false;
+    }
+    // The value of a key as another program sees it in the file, or "" (no lock is kept).
+    std::string ReadWithSqlite(const std::string& key) const {
+        sqlite3* db = nullptr;
+        std::string out;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+                    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
     }
     fs::path dir_;
     std::string path_;
@@ -169,8 +190,9 @@ TEST_F(PrefsFile, ValuesPersistThroughSaveAndCloseAndAreReadableWithPlainSqlite)
     sqlite3_close(db);
 }
 
-// A crash after Save keeps the saved values and loses the rest.
-TEST_F(PrefsFile, UnsavedChangesAreLostOnACrash) {
+// A run killed with -9 right after a change keeps it: the change reaches the disk on its
+// own, without Save or Close.
+TEST_F(PrefsFile, KillAfterASettingChangeKeepsIt) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -182,7 +204,7 @@ TEST_F(PrefsFile, UnsavedChangesAreLostOnACrash) {
         Prefs::SetInt("saved", 1);
         if (!Prefs::Save().ok()) _exit(3);
         Prefs::SetInt("saved", 2);
-        Prefs::SetInt("unsaved", 3);
+        Prefs::SetString("changed", "after the save");
         char c = 'x';
         if (write(fds[1], &c, 1) != 1) _exit(4);
         pause();
@@ -192,14 +214,22 @@ TEST_F(PrefsFile, UnsavedChangesAreLostOnACrash) {
     char c = 0;
     ASSERT_EQ(read(fds[0], &c, 1), 1);
     close(fds[0]);
+    // Watch the file from outside until the change is there (the bound is generous; the
+    // store writes a fraction of a second after a change).
+    bool onDisk = false;
+    for (int i = 0; i < 200 && !onDisk; ++i) {
+        usleep(50000);
+        onDisk = ReadWithSqlite("changed") == "after the save";
+    }
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(onDisk) << "the change never reached the file";
 
     ASSERT_TRUE(Prefs::Open(path_).ok());
-    EXPECT_EQ(Prefs::GetInt("saved"), 1);
-    EXPECT_FALSE(Prefs::HasKey("unsaved"));
+    EXPECT_EQ(Prefs::GetInt("saved"), 2);
+    EXPECT_EQ(Prefs::GetString("changed"), "after the save");
     EXPECT_FALSE(LoggedUnreadable());
 }
 
@@ -251,7 +281,11 @@ TEST_F(PrefsFile, WriterKilledAtRandomMomentsKeepsEverySavedValue) {
             if (!Prefs::Open(path_).ok()) _exit(2);
             int start = Prefs::GetInt("counter", 0) + 1;
             for (int i = start; i < start + 200000; ++i) {
-                WriterStep(i);
+                {
+                    // One step's keys belong together; the background save never splits them.
+                    Prefs::Batch batch;
+                    WriterStep(i);
+                }
                 if (!Prefs::Save().ok()) _exit(3);
                 if (write(fds[1], &i, sizeof i) != ssize_t(sizeof i)) _exit(4);
             }
@@ -371,6 +405,233 @@ TEST_F(PrefsFile, OpenCreatesMissingFolders) {
     Prefs::Close();
     ASSERT_TRUE(Prefs::Open(nested).ok());
     EXPECT_EQ(Prefs::GetString("k"), "v");
+}
+
+// --- Stores that are merely unavailable: never moved aside, values kept. ---
+
+bool Logged(const std::string& part) {
+    for (const auto& l : Log::Recent())
+        if (l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Runs `body` in a child process; its return value is the child's exit status.
+int InChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class PrefsUnavailable : public PrefsFile {
+protected:
+    // A store holding two values, closed cleanly.
+    void MakeStore() {
+        ASSERT_TRUE(Prefs::Open(path_).ok());
+        Prefs::SetInt("sound_on", 0);
+        Prefs::SetString("effect", "Sepia");
+        ASSERT_TRUE(Prefs::Save().ok());
+        Prefs::Close();
+        Log::ClearRecent();
+    }
+    void ExpectStoreKept() {
+        EXPECT_TRUE(CorruptCopies().empty());
+        ASSERT_TRUE(Prefs::Open(path_).ok());
+        EXPECT_EQ(Prefs::GetInt("sound_on", 1), 0);
+        EXPECT_EQ(Prefs::GetString("effect"), "Sepia");
+        EXPECT_FALSE(LoggedUnreadable());
+    }
+};
+
+// Another process holds the store: at start (it cannot even be read) and during a save.
+TEST_F(PrefsUnavailable, LockedStoreIsWaitedForAndNeverMovedAside) {
+    MakeStore();
+    const std::string before = Bytes(path_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    EXPECT_FALSE(Prefs::Open(path_).ok());
+    EXPECT_TRUE(Prefs::IsOpen());
+    EXPECT_FALSE(Prefs::FileAvailable());
+    EXPECT_FALSE(LoggedUnreadable());
+    EXPECT_TRUE(Logged("database is locked"));
+    EXPECT_TRUE(CorruptCopies().empty());
+    Prefs::SetString("effect", "Noir");
+    EXPECT_FALSE(Prefs::Save().ok());
+    EXPECT_TRUE(Logged("Prefs: save failed (cannot open " + path_ + ": database is locked)"));
+    EXPECT_EQ(Prefs::GetString("effect"), "Noir") << "the run goes on with its own value";
+    EXPECT_EQ(Bytes(path_), before) << "the locked file is left as it is";
+
+    // The lock goes; the waiting change is saved and nothing stored is lost.
+    sqlite3_close(other);
+    EXPECT_TRUE(Prefs::Save().ok());
+    Prefs::Close();
+    ASSERT_TRUE(Prefs::Open(path_).ok());
+    EXPECT_EQ(Prefs::GetString("effect"), "Noir");
+    EXPECT_EQ(Prefs::GetInt("sound_on", 1), 0);
+
+    // A writer holding the store while we save: the save fails with SQLite's message,
+    // the change waits and goes in once the writer is done.
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Log::ClearRecent();
+    Prefs::SetInt("sound_on", 1);
+    EXPECT_FALSE(Prefs::Save().ok());
+    EXPECT_TRUE(Logged("Prefs: save failed (database is locked)"));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(Prefs::Save().ok());
+    Prefs::Close();
+    ASSERT_TRUE(Prefs::Open(path_).ok());
+    EXPECT_EQ(Prefs::GetInt("sound_on"), 1);
+    EXPECT_TRUE(CorruptCopies().empty());
+}
+
+// A file-size limit stands in for a full disk: at start (SQLite cannot make its side
+// files) and part-way through a run (saves start failing).
+TEST_F(PrefsUnavailable, FullDiskKeepsTheStoreAndTheValues) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    };
+    for (const Case& c : {Case{"full at start", 1}, Case{"full during the run", 40000}}) {
+        SCOPED_TRACE(c.name);
+        for (auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+        MakeStore();
+        const int status = InChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{c.limit, c.limit};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 10;
+            (void)Prefs::Open(path_);
+            if (Prefs::GetString("effect") != "Sepia") return 11;  // what was stored is read
+            bool failed = false;
+            for (int i = 0; i < 2000 && !failed; ++i) {
+                Prefs::SetString("filler" + std::to_string(i), std::string(3000, 'x'));
+                failed = !Prefs::Save().ok();
+            }
+            if (!failed) return 12;
+            if (!Logged("Prefs: save failed (")) return 13;
+            if (LoggedUnreadable()) return 14;
+            if (Prefs::GetString("effect") != "Sepia") return 15;
+            Prefs::Close();
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        ExpectStoreKept();
+        Prefs::Close();
+    }
+}
+
+// A folder the run may not write to: the stored values are read and used, the file is left
+// alone, and a damaged store there says it could not be moved aside.
+TEST_F(PrefsUnavailable, ReadOnlyFolderIsReadAndLeftAlone) {
+    MakeStore();
+    const std::string before = Bytes(path_);
+    auto readOnly = [&](const std::function<int()>& body) {
+        return InChild([&] {
+            // Root writes anywhere; a root run becomes an ordinary user first.
+            if (geteuid() == 0) {
+                for (auto& e : fs::directory_iterator(dir_))
+                    if (chown(e.path().c_str(), 65534, 65534) != 0) return 20;
+                if (chown(dir_.c_str(), 65534, 65534) != 0) return 21;
+                if (setgid(65534) != 0 || setuid(65534) != 0) return 22;
+            }
+            if (chmod(dir_.c_str(), 0555) != 0) return 23;
+            return body();
+        });
+    };
+    EXPECT_EQ(readOnly([&] {
+                  const bool opened = Prefs::Open(path_).ok();
+                  if (opened || Prefs::FileAvailable()) return 1;
+                  if (Prefs::GetString("effect") != "Sepia" || Prefs::GetInt("sound_on", 1) != 0) return 2;
+                  if (!Logged("running with the 2 stored value(s) read from it")) return 3;
+                  Prefs::SetString("effect", "Noir");
+                  if (Prefs::Save().ok() || !Logged("Prefs: save failed (cannot open ")) return 4;
+                  Prefs::Close();
+                  return LoggedUnreadable() ? 5 : 0;
+              }),
+              0);
+    chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(Bytes(path_), before);
+    ExpectStoreKept();
+    Prefs::Close();
+
+    // Damaged, and no way to move it aside: the log says so plainly.
+    WriteBytes(path_, std::string(3000, 'a'));
+    EXPECT_EQ(readOnly([&] {
+                  (void)Prefs::Open(path_);
+                  if (!Logged("could not be moved aside (Permission denied); it is left as it is")) return 1;
+                  if (Logged("nowhere")) return 2;
+                  Prefs::SetInt("k", 1);
+                  (void)Prefs::Save();
+                  Prefs::Close();
+                  return 0;
+              }),
+              0);
+    chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(Bytes(path_), std::string(3000, 'a'));
+}
+
+TEST_F(PrefsUnavailable, DanglingSymlinkCreatesNoStoreOutsideTheFolder) {
+    const fs::path outside = dir_ / "elsewhere" / "prefs.sqlite";
+    fs::create_directories(outside.parent_path());
+    fs::create_symlink(outside, path_);
+    EXPECT_FALSE(Prefs::Open(path_).ok());
+    EXPECT_TRUE(Logged("is a symbolic link"));
+    Prefs::SetInt("k", 1);
+    EXPECT_FALSE(Prefs::Save().ok());
+    EXPECT_EQ(Prefs::GetInt("k"), 1);
+    Prefs::Close();
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_TRUE(CorruptCopies().empty());
+}
+
+// Twenty fresh starts at once on a folder with no store: one creates it, every one keeps
+// its value, nothing is moved aside.
+TEST_F(PrefsUnavailable, ConcurrentFirstStartsAllKeepTheirValues) {
+    constexpr int kStarts = 20;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kStarts; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(gate[1]);
+            char c;
+            if (read(gate[0], &c, 1) != 0) _exit(9);  // all start together when the gate closes
+            Log::ClearRecent();
+            if (!Prefs::Open(path_).ok()) _exit(2);
+            Prefs::SetInt("start" + std::to_string(i), i);
+            if (!Prefs::Save().ok()) _exit(3);
+            Prefs::Close();
+            _exit(LoggedUnreadable() ? 4 : 0);
+        }
+        kids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_TRUE(CorruptCopies().empty());
+    ASSERT_TRUE(Prefs::Open(path_).ok());
+    for (int i = 0; i < kStarts; ++i) EXPECT_EQ(Prefs::GetInt("start" + std::to_string(i), -1), i) << i;
 }
 
 }  // namespace

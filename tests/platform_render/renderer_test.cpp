@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -614,6 +615,65 @@ TEST(ClipTest, WithoutLeavesARectangleOrTheWhole) {
         EXPECT_TRUE(got == c.want || (got.empty() && c.want.empty()))
             << c.cut.x0 << " " << c.cut.x1 << " " << c.cut.r0 << " " << c.cut.r1 << " -> " << got.x0 << " " << got.x1
             << " " << got.r0 << " " << got.r1;
+    }
+}
+
+// An inverting effect that says what its result depends on.
+class KeyedInvert : public InvertEffect {
+public:
+    uint64_t key = 1;
+    bool PostEffectKey(uint64_t& k) const override {
+        k = key;
+        return true;
+    }
+};
+
+// The engine's own frame is kept when nothing it is made of changed, and drawn again
+// after any change that alters the picture; a kept frame is the picture a fresh render
+// gives.
+TEST_F(RenderTest, UnchangedFrameIsKeptAndEveryChangeIsDrawn) {
+    Make(40, 30);
+    Camera* cam = MakeCamera({0, 0, 1, 1}, 15, kBlue);
+    auto* fx = cam->gameObject()->AddComponent<KeyedInvert>();
+    SpriteRenderer* box = MakeSprite({-5, 0, 0}, {8, 6}, kRed);
+    auto tex = Tex(2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 128}});
+    SpriteRenderer* pic = MakeSprite({8, 4, 0}, {10, 10}, kWhite, tex);
+    GameObject* textObject = scene().CreateObject("Label");
+    auto* label = textObject->AddComponent<TextLabel>("ab", 8.0f);
+    auto settle = [&](const std::string& what) {
+        engine->Frame();
+        EXPECT_TRUE(engine->frameChanged()) << what;
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << what;
+        engine->Frame();
+        EXPECT_FALSE(engine->frameChanged()) << what << ": nothing changed since";
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << what;
+    };
+    settle("first frames");
+    struct Change { const char* what; std::function<void()> apply; };
+    const Change changes[] = {
+        {"moved", [&] { box->gameObject()->localPosition.x += 1; }},
+        {"recoloured", [&] { box->color = kGreen; }},
+        {"faded", [&] { pic->alpha = 0.5f; }},
+        {"texels", [&] { tex->image.pixels[0] = 250; tex->MarkChanged(); }},
+        {"other texture", [&] { pic->sprite = Tex(1, 1, {{1, 2, 3, 255}}); }},
+        {"text", [&] { label->text = "ac"; }},
+        {"text colour", [&] { label->color = kRed; }},
+        {"switched off", [&] { box->gameObject()->SetActive(false); }},
+        {"hidden", [&] { pic->visible = false; }},
+        {"background", [&] { cam->background = kWhite; }},
+        {"viewport", [&] { cam->viewport = {0, 0, 0.5f, 1}; }},
+        {"effect key", [&] { fx->key = 2; }},
+        {"effect off", [&] { fx->active = false; }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        settle(c.what);
+    }
+    // An effect that cannot say what it depends on draws every frame.
+    cam->gameObject()->AddComponent<InvertEffect>();
+    for (int i = 0; i < 3; ++i) {
+        engine->Frame();
+        EXPECT_TRUE(engine->frameChanged()) << "frame " << i;
     }
 }
 

@@ -71,8 +71,12 @@ void Release(eng::Engine& e, eng::Vec2 p) {
 }
 
 void Tap(eng::Engine& e, const eng::Camera* cam, const eng::GameObject* o) {
-    Press(e, OnScreen(cam, o));
-    Release(e, OnScreen(cam, o));
+    // A quick click: press and release arrive together, as a touchpad tap or a scripted
+    // mouse click sends them; the input layer gives each its own frame.
+    eng::Input::FeedPress(0, OnScreen(cam, o));
+    eng::Input::FeedRelease(0);
+    e.Frame();
+    e.Frame();
 }
 
 }  // namespace testsupport

@@ -27,6 +27,7 @@ eng::Vec2 OnScreen(const eng::Camera* cam, const eng::GameObject* o);
 // One frame with the primary finger going down / moving there and coming up.
 void Press(eng::Engine& e, eng::Vec2 p);
 void Release(eng::Engine& e, eng::Vec2 p);
+// A quick click on the object: press and release queued together, then two frames.
 void Tap(eng::Engine& e, const eng::Camera* cam, const eng::GameObject* o);
 
 }  // namespace testsupport
