@@ -32,6 +32,19 @@ Komunikacija* Hub(const char* korak) {
 
 }  // namespace
 
+bool kontrolaSettings::Otvori(eng::GameObject* settings, UlazUGaleriju ulaz) {
+    if (!settings) {
+        eng::Log::Error("kontrolaSettings: there is no settings screen to open");
+        return false;
+    }
+    Podesavanja::myUlazUSettings = ulaz;
+    Podesavanja::trenutni_prelaz = ulaz == UlazUGaleriju::ulazIzSlikanjaKamere
+                                       ? Prelazi_Iz_Ekrana_U_Ekran::iz_kamere_u_settings
+                                       : Prelazi_Iz_Ekrana_U_Ekran::iz_kamere_za_sliku_u_settings;
+    settings->SetActive(true);
+    return true;
+}
+
 void kontrolaSettings::OnCreate() {
     if (Komunikacija::Sistem) Komunikacija::Sistem->KontrolaSettings = gameObject();
     // The places as built: the gap is closed from these on every opening, so repeated

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "core/podesavanja.h"
 #include "platform/base/math.h"
 #include "platform/engine/object.h"
 
@@ -50,6 +51,12 @@ public:
     static constexpr const char* kGrupaDugmica = "SettingsiOS/Dugmici";
     // Local y of this object on screens of ratio 2.0 and more.
     static constexpr float kVisokEkranY = -0.541872f;
+
+    // Opens the settings screen `settings` (its root) from the live camera
+    // (ulazIzSlikanjaKamere) or from the still-image screen (ulazIzGalerijeUredjaja): the
+    // return state, the transition and the switch-on, in that order. False (and a log
+    // line) when `settings` is missing.
+    static bool Otvori(eng::GameObject* settings, UlazUGaleriju ulaz);
 
     void OnCreate() override;  // registers with the hub
     void OnEnable() override;  // the opening steps

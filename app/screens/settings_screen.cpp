@@ -5,6 +5,7 @@
 #include "app/screens/settings_screen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/ui_build.h"
 #include "core/podesavanja.h"
@@ -13,8 +14,11 @@
 #include "settings/kontrola_rate_dijalog.h"
 #include "settings/kontrola_settings.h"
 #include "settings/saglasnost.h"
+#include "settings/tekstovi_podesavanja.h"
 
 namespace {
+
+using T = TekstPodesavanja;
 
 constexpr eng::Color kAkcenat{1.0f, 0.72f, 0.16f, 1.0f};
 constexpr eng::Color kBelo{1, 1, 1, 1};
@@ -22,8 +26,8 @@ constexpr eng::Color kSivo{0.72f, 0.74f, 0.78f, 1};
 constexpr eng::Color kKarta{0.12f, 0.125f, 0.14f, 1};
 constexpr eng::Color kKartaPritisnuta{0.19f, 0.195f, 0.22f, 1};
 
-constexpr float kKorak = 0.78f;   // row pitch of the list
-constexpr float kVisinaReda = 0.66f;
+constexpr float kKorak = 0.72f;   // row pitch of the list
+constexpr float kVisinaReda = 0.6f;
 
 // An entry: a card with an icon on the left and a label; child 0 normal, child 1 pressed.
 eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float y, float sirina, char32_t ikona,
@@ -59,7 +63,7 @@ eng::GameObject* IkonaZvuka(eng::GameObject* dugme, const std::string& name, flo
     const eng::Color tekst = ukljuceno ? eng::Color{0.08f, 0.08f, 0.09f, 1} : kBelo;
     ui::Sprite(o, "podloga", {0, 0, 0}, {1.1f, 0.42f}, kBelo, ui::RoundedRectTexture(268, 100, 50, lice), 24);
     ui::Icon(o, "ikonica", IconGlyph(ukljuceno ? 0xE050 : 0xE04F).c_str(), {-0.28f, 0, -0.01f}, 0.26f, tekst, 25);
-    ui::Label(o, "natpis", ukljuceno ? "On" : "Off", {0.18f, 0, -0.01f}, 0.22f, tekst, 25);
+    ui::Label(o, "natpis", Tekst(ukljuceno ? T::Ukljuceno : T::Iskljuceno), {0.18f, 0, -0.01f}, 0.22f, tekst, 25);
     return o;
 }
 
@@ -108,6 +112,19 @@ eng::GameObject* DugmeZatvori(eng::GameObject* karta, float kw) {
     return ui::Button(karta, "dugme_back", {-kw / 2 + 0.45f, 4.6f / 2 - 0.45f, -0.02f}, {0.55f, 0.55f}, z, 114);
 }
 
+// The object nearest to `root` (root first, then level by level) with a component that handles
+// "PovratakIzGalerije"; `root` itself when none does.
+eng::GameObject* PrimalacPovratka(eng::GameObject* root) {
+    if (!root) return nullptr;
+    std::vector<eng::GameObject*> red{root};
+    for (size_t i = 0; i < red.size(); ++i) {
+        for (const auto& c : red[i]->components())
+            if (c->HandlesMessage("PovratakIzGalerije")) return red[i];
+        for (const auto& ch : red[i]->children()) red.push_back(ch.get());
+    }
+    return root;
+}
+
 }  // namespace
 
 std::string IconGlyph(char32_t c) {
@@ -139,16 +156,17 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     ekran->layer = kLayerUI;
     auto* k = ekran->AddComponent<kontrolaSettings>();
 
-    // Top bar: back and the title.
+    // Top bar: back and the title, on the screen's root, so that the tall-screen move of
+    // the entries leaves them at the top.
     const float vrhY = 4.45f;
     ui::ButtonLook nazad;
     nazad.face = {0.13f, 0.135f, 0.15f, 0.9f};
     nazad.pressedFace = {0.09f, 0.09f, 0.1f, 1};
     nazad.icon = eng::icons::kBack;
-    k->dugme_back = ui::Button(ekran, "dugme_back", {-w / 2 + 0.5f, vrhY, -0.1f}, {0.58f, 0.58f}, nazad, 22);
-    ui::Label(ekran, "naslov", "Settings", {0, vrhY, -0.1f}, 0.38f, kBelo, 22);
+    k->dugme_back = ui::Button(root, "dugme_back", {-w / 2 + 0.5f, vrhY, -0.1f}, {0.58f, 0.58f}, nazad, 22);
+    ui::Label(root, "naslov", Tekst(T::Naslov), {0, vrhY, -0.1f}, 0.38f, kBelo, 22);
     ui::Icon(ekran, "ikonica_aplikacije", eng::icons::kCamera, {0, 3.35f, -0.1f}, 0.7f, kAkcenat, 22);
-    ui::Label(ekran, "ime_aplikacije", "Velmora", {0, 2.8f, -0.1f}, 0.3f, kSivo, 22);
+    ui::Label(ekran, "ime_aplikacije", Tekst(T::ImeAplikacije), {0, 2.8f, -0.1f}, 0.3f, kSivo, 22);
 
     const float sirina = std::min(w - 0.6f, 6.0f);
 
@@ -159,24 +177,25 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     eng::GameObject* grupa = ios->CreateChild("Dugmici");
     grupa->layer = kLayerUI;
     grupa->localPosition = {0, 2.165f, -0.1f};
-    float y = -0.45f;
+    float y = -0.4f;
     auto red = [&](const std::string& ime, char32_t ikona, const std::string& natpis, eng::GameObject** ik = nullptr) {
         eng::GameObject* b = Stavka(grupa, ime, y, sirina, ikona, natpis, ik);
         y -= kKorak;
         return b;
     };
-    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, "Picture credits");
-    k->dugme_send_feedback = red("dugme_send_feedback", kFeedback, "Send feedback");
-    k->dugme_calldorado_settings = red("dugme_calldorado_settings", kPhone, "Caller ID settings");
+    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, Tekst(T::ZaslugeZaSlike));
+    k->dugme_send_feedback = red("dugme_send_feedback", kFeedback, Tekst(T::PosaljiUtisak));
+    k->dugme_calldorado_settings = red("dugme_calldorado_settings", kPhone, Tekst(T::PozivalacId));
     k->ManageConsentButton = red("ManageConsentButton", kVerified, Saglasnost::Tekst(12));
-    k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, "Rate this app");
-    k->dugme_more_apps = red("dugme_more_apps", kApps, "More apps");
-    k->dugme_sound = red("dugme_sound", kMusic, "Sound");
-    k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, "Like us");
+    k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, Tekst(T::OceniAplikaciju));
+    k->dugme_more_apps = red("dugme_more_apps", kApps, Tekst(T::ViseAplikacija));
+    k->dugme_sound = red("dugme_sound", kMusic, Tekst(T::Zvuk));
+    k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, Tekst(T::LajkujteNas));
     k->icon_sound_on = IkonaZvuka(k->dugme_sound, "icon_sound_on", sirina, true);
     k->icon_sound_off = IkonaZvuka(k->dugme_sound, "icon_sound_off", sirina, false);
-    // The large like-us card at the foot of the screen.
-    k->dugme_like_us_on_fb = Stavka(ios, "dugme_like_us_on_fb", -4.05f, sirina, kThumbUp, "Like us and follow the news");
+    // The large like-us card at the foot of the screen (on the root: it stays there).
+    k->dugme_like_us_on_fb =
+        Stavka(root, "dugme_like_us_on_fb", -h / 2 + 0.5f, sirina, kThumbUp, Tekst(T::LajkujteNasKartica));
 
     // The other variant: the same four main entries, kept off.
     eng::GameObject* android = ekran->CreateChild("SettingsAndroid");
@@ -185,10 +204,10 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     android->localPosition = {0, 1.7f, -0.1f};
     y = 0;
     grupa = android;
-    k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, "Send feedback");
-    k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, "Rate this app");
-    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, "More apps");
-    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, "Sound");
+    k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, Tekst(T::PosaljiUtisak));
+    k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, Tekst(T::OceniAplikaciju));
+    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, Tekst(T::ViseAplikacija));
+    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, Tekst(T::Zvuk));
     k->icon_sound_on_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_on_Android", sirina, true);
     k->icon_sound_off_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_off_Android", sirina, false);
     android->SetActive(false);
@@ -200,7 +219,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
         if (eng::GameObject* o = ctx.Require("KameraZaSliku"))
             k->objekti_koji_treba_da_se_ukljuce_ulaz_iz_galerije_uredjaja = {o};
         k->kontrolerKamere = ctx.Require("KameraEkran/HolderKamera");
-        k->kontrolerKamereZaSlikuIzGalerije = ctx.Require("KameraZaSliku");
+        k->kontrolerKamereZaSlikuIzGalerije = PrimalacPovratka(ctx.Require("KameraZaSliku"));
         k->Dijalog_Timer = ctx.Require("TimerDijalog");
     });
     root->SetActive(false);
@@ -209,21 +228,19 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
 
 void BuildRateDialogs(SceneContext& ctx) {
     float kw = 0;
-    eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, "Enjoying Velmora?",
-                                      "Tell us whether you like taking pictures with it.", kw);
+    eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, Tekst(T::Rate1Naslov), Tekst(T::Rate1Opis), kw);
     auto* k1 = karta1->parent()->AddComponent<kontrolaRateDijalog1>();
     const float bw = kw - 0.7f;
-    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", "Yes, I like it", {0, -0.45f, -0.02f}, {bw, 0.52f}, true);
-    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", "Maybe later", {0, -1.05f, -0.02f}, {bw, 0.52f}, false);
-    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", "Not really", {0, -1.65f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", Tekst(T::Rate1Da), {0, -0.45f, -0.02f}, {bw, 0.52f}, true);
+    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", Tekst(T::Rate1Mozda), {0, -1.05f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", Tekst(T::Rate1Ne), {0, -1.65f, -0.02f}, {bw, 0.52f}, false);
     k1->dugme_back = DugmeZatvori(karta1, kw);
     karta1->parent()->SetActive(false);
 
-    eng::GameObject* karta2 = Dijalog(ctx, "RateDijalog_2", kStar, "Rate Velmora",
-                                      "A rating on the store page helps others find the app.", kw);
+    eng::GameObject* karta2 = Dijalog(ctx, "RateDijalog_2", kStar, Tekst(T::Rate2Naslov), Tekst(T::Rate2Opis), kw);
     auto* k2 = karta2->parent()->AddComponent<kontrolaRateDijalog2>();
-    k2->dugme_ok = DugmeDijaloga(karta2, "dugme_ok", "Rate now", {0, -0.75f, -0.02f}, {bw, 0.52f}, true);
-    k2->dugme_no = DugmeDijaloga(karta2, "dugme_no", "No, thanks", {0, -1.45f, -0.02f}, {bw, 0.52f}, false);
+    k2->dugme_ok = DugmeDijaloga(karta2, "dugme_ok", Tekst(T::Rate2Oceni), {0, -0.75f, -0.02f}, {bw, 0.52f}, true);
+    k2->dugme_no = DugmeDijaloga(karta2, "dugme_no", Tekst(T::Rate2Ne), {0, -1.45f, -0.02f}, {bw, 0.52f}, false);
     k2->dugme_back = DugmeZatvori(karta2, kw);
     karta2->parent()->SetActive(false);
     k1->RateDijalog2 = karta2->parent();
