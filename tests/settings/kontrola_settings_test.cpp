@@ -126,21 +126,21 @@ TEST_F(Settings, TallScreensMoveTheScreenDown) {
 TEST_F(Settings, BackKeyDoesNotCloseFromUnderTheCreditsDialog) {
     BuildAt(1080, 1920);
     Otvori(UlazUGaleriju::ulazIzSlikanjaKamere);
+    auto nazad = [&] {
+        eng::Input::FeedKey(eng::Key::Escape, true);
+        Frames(1);
+        eng::Input::FeedKey(eng::Key::Escape, false);
+        Frames(1);
+    };
     Tap(k->dugme_counter_timer);
     ASSERT_TRUE(timerDijalog->activeSelf());
     EXPECT_TRUE(eng::Log::Contains("<color=yellow>Settings:</color> dugme_counter_timer"));
-    eng::Input::FeedKey(eng::Key::Escape, true);
-    Frames(1);
-    eng::Input::FeedKey(eng::Key::Escape, false);
-    Frames(1);
+    nazad();
     EXPECT_TRUE(settings->activeSelf());
     EXPECT_FALSE(kamera->activeSelf());
 
     timerDijalog->SetActive(false);
-    eng::Input::FeedKey(eng::Key::Escape, true);
-    Frames(1);
-    eng::Input::FeedKey(eng::Key::Escape, false);
-    Frames(1);
+    nazad();
     EXPECT_FALSE(settings->activeSelf());
     EXPECT_TRUE(kamera->activeSelf());
 }
