@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/demo.h"
+#include "app/device_language.h"
 #include "app/options.h"
 #include "app/scene_context.h"
 #include "camera/kontrola_kamere.h"
@@ -20,6 +21,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     // A store that cannot be used says why in the log itself; the run goes on in memory.
     (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
+    PostaviJezikZaPokretanje(opt.language);
 
     // Device layer, cameras, sound.
     eng::DesktopDeviceOptions dev;
@@ -150,6 +153,10 @@ int main(int argc, char** argv) {
         kontrolaKamere::Sada = sada;
     }
     eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::DesktopNotificationOptions notes;
+    notes.dataDir = data;
+    notes.headless = headless;
+    eng::Notifications::Install(eng::MakeDesktopNotifications(notes));
     eng::CameraSystem::Configure(CameraOptions(opt, profile));
     eng::Audio::OpenDevice();
 

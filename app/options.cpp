@@ -1,6 +1,8 @@
 // Parsing of the command line; every error names the option.
 #include "app/options.h"
 
+#include "localization/spisak_tekstova.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -23,6 +25,8 @@ const char* UsageText() {
            "  --camera KIND           auto | synthetic | v4l2 | image:PATH (default auto)\n"
            "  --device-profile FILE   device profile (API level, packages, permissions, cameras)\n"
            "  --log-level LEVEL       info | warning | error | off (stderr; the log file keeps all)\n"
+           "  --language NAME         interface language for this run: an internal name (Nemacki) or\n"
+           "                          an ISO 639-1 code (de)\n"
            "  --assets DIR            generated assets folder (default: the build's)\n"
            "  --demo                  run the built-in demo headless\n"
            "  --version               print the version\n"
@@ -46,6 +50,12 @@ eng::Result<Options> ParseOptions(int argc, char** argv) {
         else if (a == "--data-dir") { if (!value(o.dataDir) || o.dataDir.empty()) return eng::Fail("--data-dir needs a directory"); }
         else if (a == "--script") { if (!value(o.scriptPath)) return eng::Fail("--script needs a file"); }
         else if (a == "--device-profile") { if (!value(o.deviceProfile)) return eng::Fail("--device-profile needs a file"); }
+        else if (a == "--language") {
+            std::string v;
+            if (!value(v)) return eng::Fail("--language needs a language name or code");
+            o.language = Spisak_Tekstova::JezikZaKod(v);
+            if (o.language.empty()) return eng::Fail("--language: unknown language \"" + v + "\"");
+        }
         else if (a == "--assets") { if (!value(o.assetsDir)) return eng::Fail("--assets needs a directory"); }
         else if (a == "--log-level") {
             if (!value(o.logLevel)) return eng::Fail("--log-level needs info, warning, error or off");

@@ -16,6 +16,7 @@ struct Options {
     std::string deviceProfile;
     std::string camera = "auto";  // auto | synthetic | v4l2 | image:PATH
     std::string assetsDir;
+    std::string language;       // internal language name for this run ("" = the stored one)
     int fps = 60;               // headless clock
     bool demo = false;
     bool help = false;

@@ -2,6 +2,7 @@
 #include "app/pending_screens.h"
 
 #include "app/ui_build.h"
+#include "localization/brojevi_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
@@ -24,7 +25,7 @@ void PrivremeniEkran::Zatvori() {
 }
 
 static eng::GameObject* PendingScreen(SceneContext& ctx, const std::string& name, const std::string& title,
-                                      const std::string& note, bool fullScreen) {
+                                      int titleText, const std::string& note, bool fullScreen) {
     eng::GameObject* root = ctx.scene.CreateObject(name);
     root->localPosition = {0, 0, fullScreen ? -1.0f : -3.0f};
     const float w = ctx.worldWidth(), h = ctx.worldHeight();
@@ -34,11 +35,14 @@ static eng::GameObject* PendingScreen(SceneContext& ctx, const std::string& name
     // The panel swallows touches meant for the screen below it.
     root->AddComponent<eng::BoxCollider>(eng::Vec3{panel.x, panel.y, 0}, eng::Vec3{0, 0, 0.2f});
     const float top = fullScreen ? h / 2 - 0.8f : 1.1f;
-    ui::Label(root, "naslov", title, {0, top, 0}, 0.42f, {1, 1, 1, 1}, 22);
-    ui::Label(root, "napomena", note, {0, top - 0.8f, 0}, 0.26f, {0.75f, 0.77f, 0.8f, 1}, 22);
+    ui::Lokalizuj(ui::Label(root, "naslov", title, {0, top, 0}, 0.42f, {1, 1, 1, 1}, 22), titleText,
+                  {fullScreen ? panel.x - 2.4f : panel.x * 0.9f, 0.6f});
+    ui::Lokalizuj(ui::Label(root, "napomena", note, {0, top - 0.8f, 0}, 0.26f, {0.75f, 0.77f, 0.8f, 1}, 22),
+                  brojevi_tekstova::Uskoro, {panel.x * 0.9f, 0.5f});
     ui::ButtonLook look;
     look.icon = fullScreen ? eng::icons::kBack : nullptr;
     look.caption = fullScreen ? "" : "Close";
+    look.captionText = brojevi_tekstova::Zatvori;
     look.round = fullScreen;
     const eng::Vec3 pos = fullScreen ? eng::Vec3{-w / 2 + 0.7f, h / 2 - 0.8f, -0.1f} : eng::Vec3{0, -1.0f, -0.1f};
     eng::GameObject* back = ui::Button(root, "dugme_back", pos, fullScreen ? eng::Vec2{0.9f, 0.9f} : eng::Vec2{2.2f, 0.8f},
@@ -50,8 +54,8 @@ static eng::GameObject* PendingScreen(SceneContext& ctx, const std::string& name
 }
 
 eng::GameObject* BuildPendingScreens(SceneContext& ctx) {
-    eng::GameObject* crop = PendingScreen(ctx, "CropEkran", "Crop", "Cropping comes in a later version", true);
-    PendingScreen(ctx, "KameraZaSliku", "Photo", "Editing picked pictures comes later", true);
+    eng::GameObject* crop = PendingScreen(ctx, "CropEkran", "Crop", brojevi_tekstova::Isecanje, "Cropping comes in a later version", true);
+    PendingScreen(ctx, "KameraZaSliku", "Photo", brojevi_tekstova::Slika, "Editing picked pictures comes later", true);
     ctx.wiring.push_back([&ctx, crop] {
         // Crop goes back to the start screen.
         crop->GetComponent<PrivremeniEkran>()->returnTo = ctx.scene.Find("PocetniEkran");

@@ -12,21 +12,6 @@ eng::GameObject* SceneContext::Require(const std::string& path) const {
     return o;
 }
 
-// A screen whose builder is not linked in shows up as an empty switchable root, so the
-// hand-overs between screens still switch the right objects.
-#define VELMORA_EMPTY_SCREEN(fn, rootName, startsOn)                     \
-    __attribute__((weak)) eng::GameObject* fn(SceneContext& ctx) {        \
-        eng::GameObject* root = ctx.scene.CreateObject(rootName);         \
-        root->SetActive(startsOn);                                        \
-        eng::Log::Warning(std::string("Scene: ") + rootName + " is empty"); \
-        return root;                                                      \
-    }
-
-VELMORA_EMPTY_SCREEN(BuildCoreObjects, "Podesavanja", true)
-VELMORA_EMPTY_SCREEN(BuildStartScreen, "PocetniEkran", true)
-VELMORA_EMPTY_SCREEN(BuildCameraScreen, "KameraEkran", false)
-VELMORA_EMPTY_SCREEN(BuildGalleryScreen, "Galerija", false)
-
 static void BuildCameras(SceneContext& ctx) {
     eng::GameObject* bg = ctx.scene.CreateObject("BackgroundCamera");
     bg->localPosition = {0, 0, -10};

@@ -7,7 +7,9 @@
 #include <map>
 #include <tuple>
 
+#include "localization/spisak_tekstova.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/scene.h"
 
 namespace ui {
 namespace {
@@ -90,6 +92,22 @@ eng::GameObject* Label(eng::GameObject* parent, const std::string& name, const s
     return o;
 }
 
+eng::GameObject* Lokalizuj(eng::GameObject* label, int broj, eng::Vec2 okvir, Slova slova) {
+    if (!label || !label->scene()) return label;
+    eng::GameObject* o = label->scene()->Find("Spisak_Tekstova");
+    auto* spisak = o ? o->GetComponent<Spisak_Tekstova>() : nullptr;
+    if (!spisak) return label;
+    Tekstovi t;
+    t.opis_teksta = label->parent() ? label->parent()->name + "/" + label->name : label->name;
+    t.transform_teksta = label;
+    t.redni_broj_u_xml_u = broj;
+    t.capitalCase = slova == Slova::Prvo_Veliko;
+    t.CAPS = slova == Slova::Sve_Velika;
+    t.okvir = okvir;
+    spisak->tekstovi.push_back(std::move(t));
+    return label;
+}
+
 eng::GameObject* Icon(eng::GameObject* parent, const std::string& name, const char* glyph, eng::Vec3 pos, float size,
                       eng::Color color, int order) {
     eng::GameObject* o = Label(parent, name, glyph ? glyph : "", pos, size, color, order);
@@ -115,7 +133,13 @@ static eng::GameObject* ButtonLookObject(eng::GameObject* parent, const std::str
     }
     if (!look.caption.empty()) {
         const float cy = look.icon ? -size.y * 0.3f : 0.0f;
-        Label(o, "natpis", look.caption, {0, cy, -0.01f}, look.captionSize, look.iconColor, order + 2);
+        eng::GameObject* natpis = Label(o, "natpis", look.caption, {0, cy, -0.01f}, look.captionSize, look.iconColor, order + 2);
+        if (look.captionText >= 0) {
+            // Under an icon the caption has the lower part of the face; alone, most of it.
+            const eng::Vec2 okvir = look.icon ? eng::Vec2{size.x * (look.round ? 0.78f : 0.9f), size.y * 0.3f}
+                                              : eng::Vec2{size.x * 0.9f, size.y * 0.8f};
+            Lokalizuj(natpis, look.captionText, okvir);
+        }
     }
     return o;
 }

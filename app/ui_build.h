@@ -25,6 +25,17 @@ eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, 
                                    float borderWidth = 0);
 eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border = {0, 0, 0, 0}, float borderWidth = 0);
 
+// How a catalogued text is cased: as written, first letter capital, or all capitals.
+enum class Slova { Kako_Pise, Prvo_Veliko, Sve_Velika };
+
+// Puts a label (an object with a TextLabel) under the text catalogue: from the first
+// language application on it shows text `broj` of the current language
+// (localization/brojevi_tekstova.h). `okvir` is the box, in world units of the label's
+// parent and centred on the label, that the text must stay inside; the language
+// resources scale each text to fit it. Returns the label. A scene without a catalogue
+// ("Spisak_Tekstova") leaves the label as it is.
+eng::GameObject* Lokalizuj(eng::GameObject* label, int broj, eng::Vec2 okvir, Slova slova = Slova::Kako_Pise);
+
 // A button: an object named `name` with a box collider of `size`, child 0 = normal look,
 // child 1 = pressed look (off), each a face sprite with an optional icon and caption.
 struct ButtonLook {
@@ -33,6 +44,7 @@ struct ButtonLook {
     eng::Color iconColor{1, 1, 1, 1};
     const char* icon = nullptr;
     std::string caption;
+    int captionText = -1;  // catalogue number of the caption (-1: the caption is not a text)
     float captionSize = 0.22f;
     bool round = true;
 };

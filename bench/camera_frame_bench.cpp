@@ -26,6 +26,7 @@
 #include "platform/base/thread_pool.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"
@@ -62,6 +63,7 @@ struct KameraScena {
         d.dataDir = folder;
         d.picturesDir = folder + "/pictures";
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);

@@ -26,12 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_imaging/reference_codecs.h"
+#include "tests/platform/imaging/reference_codecs.h"
 #include "app/scene_context.h"
 #include "core/podesavanja.h"
 #include "gallery/kontrola_galerije.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"
@@ -75,6 +76,7 @@ struct Aplikacija {
         opt.dataDir = dir.string();
         opt.picturesDir = (dir / "pics").string();
         eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
         eng::EngineConfig cfg;
         cfg.render = false;
         engine = std::make_unique<eng::Engine>(cfg);

@@ -19,7 +19,7 @@
 #include "platform/grading/grading.h"
 #include "platform/grading/grading_kernels.h"
 #include "platform/imaging/codec.h"
-#include "tests/platform_grading/photo_like.h"
+#include "tests/platform/grading/photo_like.h"
 #include "tools/effect_looks.h"
 #include "tools/overlay_blend.h"
 

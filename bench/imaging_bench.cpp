@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_imaging/reference_codecs.h"
+#include "tests/platform/imaging/reference_codecs.h"
 #include "platform/base/image.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"

@@ -2,6 +2,8 @@
 #include "camera/kontrola_tekst_vreme_tajmera.h"
 
 #include "core/podesavanja.h"
+#include "localization/brojevi_tekstova.h"
+#include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/renderers.h"
 
@@ -13,7 +15,7 @@ void Upisi(eng::GameObject* o) {
         eng::Log::Error("kontrolaTekstVremeTajmera: child 0 carries no text label");
         return;
     }
-    natpis->text = kontrolaTekstVremeTajmera::TekstZaTajmer(Podesavanja::timer);
+    natpis->text = kontrolaTekstVremeTajmera::TekstZaTajmerUJeziku(Podesavanja::timer);
 }
 }  // namespace
 
@@ -23,6 +25,16 @@ const char* kontrolaTekstVremeTajmera::TekstZaTajmer(int sekunde) {
         case 9: return "9s";
         default: return "3s";
     }
+}
+
+std::string kontrolaTekstVremeTajmera::TekstZaTajmerUJeziku(int sekunde) {
+    // The same lengths as the plain label: anything but 6 and 9 shows as 3.
+    std::string broj = TekstZaTajmer(sekunde);
+    broj.pop_back();
+    std::string obrazac = Spisak_Tekstova::Tekst(brojevi_tekstova::Sekunde, "{0}s");
+    const size_t mesto = obrazac.find("{0}");
+    if (mesto == std::string::npos) return TekstZaTajmer(sekunde);
+    return obrazac.replace(mesto, 3, broj);
 }
 
 void kontrolaTekstVremeTajmera::PodesiTekstZaVremeTajmera() {

@@ -2,6 +2,8 @@
 // look. Its object's child 0 carries the text label.
 #pragma once
 
+#include <string>
+
 #include "platform/engine/object.h"
 #include "platform/engine/task.h"
 
@@ -13,4 +15,6 @@ public:
     eng::Task Cek();
     // The label text for a timer length.
     static const char* TekstZaTajmer(int sekunde);
+    // The same in the current language (its seconds pattern, "{0}s" in English).
+    static std::string TekstZaTajmerUJeziku(int sekunde);
 };

@@ -19,6 +19,7 @@
 #include "platform/engine/scene.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "settings/notifikacije.h"
 
 namespace {
 
@@ -334,11 +335,15 @@ eng::Task Komunikacija::Loader() { co_await eng::WaitSeconds{0.5f}; }
 eng::Task Komunikacija::Loader2() { co_await eng::WaitSeconds{0.1f}; }
 
 void Komunikacija::ZakaziNotifikacije() {
-    eng::Log::Info("Komunikacija: ZakaziNotifikacije - no reminder scheduler in this build, nothing scheduled");
+    if (!Notifikacije::notif) {
+        eng::Log::Warning("Komunikacija: no reminder component in the scene, no reminder scheduled");
+        return;
+    }
+    Notifikacije::notif->Zakazi_notifikacije();
 }
 
 void Komunikacija::OtkaziNotifikacije() {
-    eng::Log::Info("Komunikacija: OtkaziNotifikacije - no reminder scheduler in this build, nothing to cancel");
+    if (Notifikacije::notif) Notifikacije::notif->Otkazi_sve_notifikacije();
 }
 
 // ------------------------------------------------------------------ callbacks

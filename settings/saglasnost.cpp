@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/podesavanja.h"
+#include "localization/brojevi_tekstova.h"
+#include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
@@ -12,7 +14,7 @@
 namespace {
 
 // The framework's texts, by number. Numbers 7, 8 and 9 are the no-internet dialog's.
-const std::vector<std::string>& Tekstovi() {
+const std::vector<std::string>& TekstoviSaglasnosti() {
     static const std::vector<std::string> t = {
         /* 0 */ "How old are you?",
         /* 1 */ "Your age decides which notices Velmora shows you. It is stored on this computer only.",
@@ -23,9 +25,9 @@ const std::vector<std::string>& Tekstovi() {
                 "Links you choose yourself (rate, more apps, feedback, like us) open in your browser.",
         /* 5 */ "Agree",
         /* 6 */ "Decline",
-        /* 7 */ "No internet connection. Connect to a network to continue.",
-        /* 8 */ "Go online",
-        /* 9 */ "Exit",
+        /* 7 */ "Please connect to the internet to continue.",
+        /* 8 */ "Wi-Fi settings",
+        /* 9 */ "Close",
         /* 10 */ "years",
         /* 11 */ "Your answer changes nothing in how the app works: it never sends anything.",
         /* 12 */ "Manage consent",
@@ -95,15 +97,21 @@ void Saglasnost::StoreDecision(bool prihvaceno) {
 }
 
 std::string Saglasnost::Tekst(int n) {
-    const auto& t = Tekstovi();
+    const auto& t = TekstoviSaglasnosti();
     if (n < 0 || n >= int(t.size())) {
-        eng::Log::Error("Saglasnost: no text number " + std::to_string(n));
+        eng::Log::Warning("Saglasnost: no text number " + std::to_string(n));
         return "";
     }
-    return t[size_t(n)];
+    // The no-internet dialog's texts are in the text catalogue, in every language.
+    switch (n) {
+        case 7: return Spisak_Tekstova::Tekst(brojevi_tekstova::Nema_Interneta_Opis, t[7]);
+        case 8: return Spisak_Tekstova::Tekst(brojevi_tekstova::WiFi_Podesavanja, t[8]);
+        case 9: return Spisak_Tekstova::Tekst(brojevi_tekstova::Zatvori, t[9]);
+        default: return t[size_t(n)];
+    }
 }
 
-int Saglasnost::BrojTekstova() { return int(Tekstovi().size()); }
+int Saglasnost::BrojTekstova() { return int(TekstoviSaglasnosti().size()); }
 
 int Saglasnost::DodajSlusaocaJezika(std::function<void()> fn) {
     const int id = sledeciSlusalac++;

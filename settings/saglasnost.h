@@ -35,8 +35,9 @@ public:
     static void StoreAge(int godine);
     static void StoreDecision(bool prihvaceno);
 
-    // Text n of the framework's own texts in the current language ("" and a log line for
-    // an unknown n). One table, so that the texts can move into the text catalogue.
+    // Text n of the framework's own texts ("" and a log line for an unknown n): the
+    // no-internet dialog's 7, 8 and 9 from the text catalogue in the current language, the
+    // age screen's and the consent form's from the framework's own table (English).
     static std::string Tekst(int n);
     static int BrojTekstova();
     // Listeners of a change of the framework's language (the no-internet dialog).

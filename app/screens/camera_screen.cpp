@@ -14,6 +14,7 @@
 #include "app/scene_context.h"
 #include "app/screens/effect_strip.h"
 #include "app/ui_build.h"
+#include "localization/brojevi_tekstova.h"
 #include "gallery/postavi_zadnju_sliku_iz_galerije.h"
 #include "camera/kontrola_interfejs_slikanje.h"
 #include "camera/kontrola_kamere.h"
@@ -107,12 +108,14 @@ eng::GameObject* NapraviDijalogZaslugama(SceneContext& ctx) {
                                                                {0.24f, 0.25f, 0.28f, 1}, 2),
                                         101);
     ui::Icon(karta, "ikonica", eng::icons::kTimer, {0, 1.95f, -0.01f}, 0.6f, kAkcenat, 103);
-    ui::Label(karta, "naslov", "Picture credits", {0, 1.35f, -0.01f}, 0.36f, kBelo, 103);
+    ui::Lokalizuj(ui::Label(karta, "naslov", "Picture credits", {0, 1.35f, -0.01f}, 0.36f, kBelo, 103),
+                  brojevi_tekstova::Zasluge_Naslov, {kw - 0.6f, 0.5f});
     eng::GameObject* opis = ui::Label(karta, "opis",
                                       "The self-timer sample photo is by a photographer of a photo-sharing site, "
                                       "used under the Creative Commons Attribution 2.0 licence.",
                                       {0, 0.62f, -0.01f}, 0.22f, kSivo, 103);
     opis->GetComponent<eng::TextLabel>()->wrapWidth = kw - 0.6f;
+    ui::Lokalizuj(opis, brojevi_tekstova::Zasluge_Opis, {kw - 0.5f, 0.9f});
 
     ui::ButtonLook link;
     link.face = {0.18f, 0.185f, 0.21f, 1};
@@ -122,10 +125,13 @@ eng::GameObject* NapraviDijalogZaslugama(SceneContext& ctx) {
     link.captionSize = 0.24f;
     const float bw = kw - 0.7f;
     link.caption = "Licence (CC BY 2.0)";
+    link.captionText = brojevi_tekstova::Licenca;
     k->dugme_za_licencu = ui::Button(karta, "dugme_za_licencu", {0, -0.2f, -0.02f}, {bw, 0.52f}, link, 104);
     link.caption = "Photographer";
+    link.captionText = brojevi_tekstova::Fotograf;
     k->dugme_za_autora = ui::Button(karta, "dugme_za_autora", {0, -0.82f, -0.02f}, {bw, 0.52f}, link, 104);
     link.caption = "The photo";
+    link.captionText = brojevi_tekstova::Fotografija;
     k->dugme_za_slicicu = ui::Button(karta, "dugme_za_slicicu", {0, -1.44f, -0.02f}, {bw, 0.52f}, link, 104);
 
     ui::ButtonLook ok = link;
@@ -133,6 +139,7 @@ eng::GameObject* NapraviDijalogZaslugama(SceneContext& ctx) {
     ok.pressedFace = {0.86f, 0.6f, 0.12f, 1};
     ok.iconColor = {0.08f, 0.08f, 0.09f, 1};
     ok.caption = "OK";
+    ok.captionText = brojevi_tekstova::U_Redu;
     ok.captionSize = 0.28f;
     k->dugme_ok = ui::Button(karta, "dugme_ok", {0, -2.15f, -0.02f}, {bw * 0.6f, 0.58f}, ok, 104);
 
@@ -223,6 +230,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     nazad.icon = eng::icons::kBack;
     k->back_dugme = ui::Button(root, "back_dugme", {-polaW + 0.5f, vrhY, kZDugmici}, {0.58f, 0.58f}, nazad, 20);
     eng::GameObject* naslov = ui::Label(root, "Za_Animaciju_Naslova", "Camera", {0, vrhY, kZDugmici}, 0.36f, kBelo, 20);
+    ui::Lokalizuj(naslov, brojevi_tekstova::Kamera, {2 * polaW - 2.4f, 0.5f});
     k->Za_Animaciju_Naslova = naslov;
 
     // The name display before the strip: its hide-at-once on entry must come before the

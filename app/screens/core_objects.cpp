@@ -4,14 +4,18 @@
 
 #include <cmath>
 
+#include "app/device_language.h"
 #include "app/scene_context.h"
 #include "app/ui_build.h"
 #include "core/komunikacija.h"
 #include "core/miscellaneous_helper.h"
 #include "core/podesavanja.h"
+#include "localization/brojevi_tekstova.h"
+#include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
+#include "settings/notifikacije.h"
 #include "settings/version_controller.h"
 #include "settings/zvuci.h"
 #include "ui/animacije_naslova.h"
@@ -81,6 +85,9 @@ eng::GameObject* BuildUiSounds(SceneContext& ctx) {
 eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     eng::GameObject* podesavanja = ctx.scene.CreateObject("Podesavanja");
     podesavanja->AddComponent<Podesavanja>();
+    // Before the hub: the scene is torn down last object first, so the reminders are
+    // still there when the hub schedules them at the end of the run.
+    ctx.scene.CreateObject("Notifikacije")->AddComponent<Notifikacije>();
 
     eng::GameObject* hubObj = ctx.scene.CreateObject("Komunikacija");
     auto* hub = hubObj->AddComponent<Komunikacija>();
@@ -96,5 +103,18 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     BuildUiSounds(ctx);
     BuildTitleAnimator(ctx);
     ctx.scene.CreateObject("VersionController")->AddComponent<VersionController>();
+    // The text catalogue comes before every screen: the screens register their texts with
+    // it as they are built, and it applies the language before the first frame.
+    eng::GameObject* spisak = ctx.scene.CreateObject("Spisak_Tekstova");
+    spisak->AddComponent<Spisak_Tekstova>();
+    auto* isporuka = spisak->AddComponent<IsporukaJezikaUredjaja>();
+    isporuka->Spisak_Tekstova_objekat = spisak;
+    isporuka->jezik_za_ovo_pokretanje = JezikZaPokretanje();
+    // The four titles (crop, camera, photo, gallery) sit between the back and home buttons.
+    const int naslovi[4] = {brojevi_tekstova::Isecanje, brojevi_tekstova::Kamera, brojevi_tekstova::Slika,
+                            brojevi_tekstova::Galerija};
+    eng::GameObject* animator = ctx.scene.Find("AnimacijeNaslova");
+    for (int i = 0; animator && i < 4 && i < animator->childCount(); ++i)
+        ui::Lokalizuj(animator->GetChild(i), naslovi[i], {ctx.worldWidth() - 2.8f, 0.6f});
     return podesavanja;
 }

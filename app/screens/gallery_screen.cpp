@@ -8,6 +8,7 @@
 
 #include "app/scene_context.h"
 #include "app/ui_build.h"
+#include "localization/brojevi_tekstova.h"
 #include "core/podesavanja.h"
 #include "gallery/kontrola_galerije.h"
 #include "platform/engine/animation.h"
@@ -136,7 +137,8 @@ eng::GameObject* ShareDugme(eng::GameObject* red, const std::string& ime, eng::V
     drzac->layer = kLayerUI;
     drzac->localPosition = {natpis.empty() ? 0.0f : -vel.x / 2 + vel.y * 0.62f, 0, -0.02f};
     if (!natpis.empty())
-        ui::Label(f, "natpis", natpis, {vel.y * 0.35f, 0, -0.02f}, 0.36f, {1, 1, 1, 1}, kRedoslednoDugmad + 3);
+        ui::Lokalizuj(ui::Label(f, "natpis", natpis, {vel.y * 0.35f, 0, -0.02f}, 0.36f, {1, 1, 1, 1}, kRedoslednoDugmad + 3),
+                      brojevi_tekstova::Podeli, {vel.x - vel.y * 1.3f, vel.y * 0.6f});
     return b;
 }
 
@@ -201,7 +203,9 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
     drzac->layer = kLayerUI;
     ui::Icon(drzac, "apps", eng::icons::kApps, {-vel.x / 2 + 0.4f, 0, -0.02f}, 0.34f, {0.8f, 0.82f, 0.86f, 1},
              kRedoslednoDugmad + 3);
-    ui::Label(f, "natpis", "More apps", {0.18f, 0, -0.02f}, 0.24f, {0.8f, 0.82f, 0.86f, 1}, kRedoslednoDugmad + 3);
+    ui::Lokalizuj(ui::Label(f, "natpis", "More apps", {0.18f, 0, -0.02f}, 0.24f, {0.8f, 0.82f, 0.86f, 1},
+                            kRedoslednoDugmad + 3),
+                  brojevi_tekstova::Jos_Aplikacija, {vel.x - 1.1f, vel.y * 0.7f});
     m.koren->SetActive(false);
     return m;
 }
@@ -219,7 +223,8 @@ eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
     ui::Sprite(root, "pozadina", {0, 0, 1.0f}, {w, h}, eng::Color::White(),
                Gradijent({0.085f, 0.09f, 0.105f, 1}, {0.03f, 0.032f, 0.037f, 1}), -10);
     // Shown where no picture is (an empty folder); the picture covers it.
-    ui::Label(root, "prazna_galerija", "No pictures yet", {0, fit.y, 0.8f}, 0.3f, {0.5f, 0.52f, 0.56f, 1}, -8);
+    ui::Lokalizuj(ui::Label(root, "prazna_galerija", "No pictures yet", {0, fit.y, 0.8f}, 0.3f, {0.5f, 0.52f, 0.56f, 1}, -8),
+                  brojevi_tekstova::Nema_Slika, {w * 0.85f, 0.6f});
 
     // The controller's object; the hub and the share rows refer to it by this name.
     eng::GameObject* kontrolerObj = root->CreateChild("kontrola_share_menija");
@@ -284,6 +289,7 @@ eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
     // The resting title sits where the title animator slides the titles in.
     k->Za_Animaciju_Naslova = ui::Label(root, "Za_Animaciju_Naslova", "Gallery", {0, ty, -0.2f}, 0.42f,
                                         {1, 1, 1, 1}, 30);
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Galerija, {w - 2.8f, 0.6f});
 
     // The share menu under the picture.
     eng::GameObject* share = root->CreateChild("ShareMeni");

@@ -14,11 +14,11 @@
 #include "settings/kontrola_rate_dijalog.h"
 #include "settings/kontrola_settings.h"
 #include "settings/saglasnost.h"
-#include "settings/tekstovi_podesavanja.h"
+#include "localization/brojevi_tekstova.h"
 
 namespace {
 
-using T = TekstPodesavanja;
+namespace bt = brojevi_tekstova;
 
 constexpr eng::Color kAkcenat{1.0f, 0.72f, 0.16f, 1.0f};
 constexpr eng::Color kBelo{1, 1, 1, 1};
@@ -31,7 +31,8 @@ constexpr float kVisinaReda = 0.6f;
 
 // An entry: a card with an icon on the left and a label; child 0 normal, child 1 pressed.
 eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float y, float sirina, char32_t ikona,
-                        const std::string& natpis, eng::GameObject** ikonaObjekat = nullptr) {
+                        const std::string& natpis, int broj, eng::GameObject** ikonaObjekat = nullptr,
+                        float desno = 0.3f) {
     eng::GameObject* b = parent->CreateChild(name);
     b->layer = parent->layer;
     b->localPosition = {0, y, 0};
@@ -48,6 +49,8 @@ eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float 
         auto* tl = t->GetComponent<eng::TextLabel>();
         tl->anchor = eng::TextAnchor::MiddleLeft;
         tl->alignment = eng::TextAlign::Left;
+        // The text runs from its left edge up to `desno` before the card's right end.
+        ui::Lokalizuj(t, broj, {sirina - 0.85f - desno, kVisinaReda * 0.8f});
         if (i == 1) lik->SetActive(false);
     }
     return b;
@@ -63,7 +66,8 @@ eng::GameObject* IkonaZvuka(eng::GameObject* dugme, const std::string& name, flo
     const eng::Color tekst = ukljuceno ? eng::Color{0.08f, 0.08f, 0.09f, 1} : kBelo;
     ui::Sprite(o, "podloga", {0, 0, 0}, {1.1f, 0.42f}, kBelo, ui::RoundedRectTexture(268, 100, 50, lice), 24);
     ui::Icon(o, "ikonica", IconGlyph(ukljuceno ? 0xE050 : 0xE04F).c_str(), {-0.28f, 0, -0.01f}, 0.26f, tekst, 25);
-    ui::Label(o, "natpis", Tekst(ukljuceno ? T::Ukljuceno : T::Iskljuceno), {0.18f, 0, -0.01f}, 0.22f, tekst, 25);
+    ui::Lokalizuj(ui::Label(o, "natpis", ukljuceno ? "On" : "Off", {0.18f, 0, -0.01f}, 0.22f, tekst, 25),
+                  ukljuceno ? bt::Zvuk_Ukljucen : bt::Zvuk_Iskljucen, {0.62f, 0.34f});
     return o;
 }
 
@@ -72,7 +76,7 @@ constexpr char32_t kInfo = 0xE88E, kFeedback = 0xE87F, kStar = 0xE838, kApps = 0
 
 // A dialog: backdrop (swallows touches) and a card with an icon, a title and a text.
 eng::GameObject* Dijalog(SceneContext& ctx, const std::string& name, char32_t ikona, const std::string& naslov,
-                         const std::string& opis, float& kw) {
+                         int brojNaslova, const std::string& opis, int brojOpisa, float& kw) {
     eng::GameObject* d = ctx.scene.CreateObject(name);
     d->layer = kLayerUI;
     d->localPosition = {0, 0, -9.7f};
@@ -86,17 +90,22 @@ eng::GameObject* Dijalog(SceneContext& ctx, const std::string& name, char32_t ik
                                                                {0.24f, 0.25f, 0.28f, 1}, 2),
                                         111);
     ui::Icon(karta, "ikonica", IconGlyph(ikona).c_str(), {0, 1.65f, -0.01f}, 0.6f, kAkcenat, 113);
-    ui::Label(karta, "naslov", naslov, {0, 1.05f, -0.01f}, 0.34f, kBelo, 113);
-    eng::GameObject* t = ui::Label(karta, "opis", opis, {0, 0.4f, -0.01f}, 0.22f, kSivo, 113);
-    t->GetComponent<eng::TextLabel>()->wrapWidth = kw - 0.6f;
+    ui::Lokalizuj(ui::Label(karta, "naslov", naslov, {0, 1.05f, -0.01f}, 0.34f, kBelo, 113), brojNaslova,
+                  {kw - 0.5f, 0.5f});
+    if (brojOpisa >= 0) {
+        eng::GameObject* t = ui::Label(karta, "opis", opis, {0, 0.4f, -0.01f}, 0.22f, kSivo, 113);
+        t->GetComponent<eng::TextLabel>()->wrapWidth = kw - 0.6f;
+        ui::Lokalizuj(t, brojOpisa, {kw - 0.5f, 0.8f});
+    }
     return karta;
 }
 
-eng::GameObject* DugmeDijaloga(eng::GameObject* karta, const std::string& name, const std::string& natpis,
+eng::GameObject* DugmeDijaloga(eng::GameObject* karta, const std::string& name, const std::string& natpis, int broj,
                                eng::Vec3 pos, eng::Vec2 size, bool glavno) {
     ui::ButtonLook look;
     look.round = false;
     look.caption = natpis;
+    look.captionText = broj;
     look.captionSize = 0.24f;
     look.face = glavno ? kAkcenat : eng::Color{0.18f, 0.185f, 0.21f, 1};
     look.pressedFace = glavno ? eng::Color{0.86f, 0.6f, 0.12f, 1} : eng::Color{0.13f, 0.135f, 0.15f, 1};
@@ -164,9 +173,10 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     nazad.pressedFace = {0.09f, 0.09f, 0.1f, 1};
     nazad.icon = eng::icons::kBack;
     k->dugme_back = ui::Button(root, "dugme_back", {-w / 2 + 0.5f, vrhY, -0.1f}, {0.58f, 0.58f}, nazad, 22);
-    ui::Label(root, "naslov", Tekst(T::Naslov), {0, vrhY, -0.1f}, 0.38f, kBelo, 22);
+    ui::Lokalizuj(ui::Label(root, "naslov", "Settings", {0, vrhY, -0.1f}, 0.38f, kBelo, 22), bt::Podesavanja,
+                  {w - 2.4f, 0.5f});
     ui::Icon(ekran, "ikonica_aplikacije", eng::icons::kCamera, {0, 3.35f, -0.1f}, 0.7f, kAkcenat, 22);
-    ui::Label(ekran, "ime_aplikacije", Tekst(T::ImeAplikacije), {0, 2.8f, -0.1f}, 0.3f, kSivo, 22);
+    ui::Label(ekran, "ime_aplikacije", "Velmora", {0, 2.8f, -0.1f}, 0.3f, kSivo, 22);
 
     const float sirina = std::min(w - 0.6f, 6.0f);
 
@@ -178,24 +188,25 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     grupa->layer = kLayerUI;
     grupa->localPosition = {0, 2.165f, -0.1f};
     float y = -0.4f;
-    auto red = [&](const std::string& ime, char32_t ikona, const std::string& natpis, eng::GameObject** ik = nullptr) {
-        eng::GameObject* b = Stavka(grupa, ime, y, sirina, ikona, natpis, ik);
+    auto red = [&](const std::string& ime, char32_t ikona, const std::string& natpis, int broj,
+                   eng::GameObject** ik = nullptr, float desno = 0.3f) {
+        eng::GameObject* b = Stavka(grupa, ime, y, sirina, ikona, natpis, broj, ik, desno);
         y -= kKorak;
         return b;
     };
-    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, Tekst(T::ZaslugeZaSlike));
-    k->dugme_send_feedback = red("dugme_send_feedback", kFeedback, Tekst(T::PosaljiUtisak));
-    k->dugme_calldorado_settings = red("dugme_calldorado_settings", kPhone, Tekst(T::PozivalacId));
-    k->ManageConsentButton = red("ManageConsentButton", kVerified, Saglasnost::Tekst(12));
-    k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, Tekst(T::OceniAplikaciju));
-    k->dugme_more_apps = red("dugme_more_apps", kApps, Tekst(T::ViseAplikacija));
-    k->dugme_sound = red("dugme_sound", kMusic, Tekst(T::Zvuk));
-    k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, Tekst(T::LajkujteNas));
+    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, "Picture credits", bt::Zasluge_Naslov);
+    k->dugme_send_feedback = red("dugme_send_feedback", kFeedback, "Send feedback", bt::Povratne_Informacije);
+    k->dugme_calldorado_settings = red("dugme_calldorado_settings", kPhone, "Caller ID settings", bt::Caller_ID);
+    k->ManageConsentButton = red("ManageConsentButton", kVerified, "Privacy settings", bt::Privatnost);
+    k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, "Rate us", bt::Ocenite_Nas);
+    k->dugme_more_apps = red("dugme_more_apps", kApps, "More apps", bt::Jos_Aplikacija);
+    k->dugme_sound = red("dugme_sound", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
+    k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, "Follow us", bt::Pratite_Nas);
     k->icon_sound_on = IkonaZvuka(k->dugme_sound, "icon_sound_on", sirina, true);
     k->icon_sound_off = IkonaZvuka(k->dugme_sound, "icon_sound_off", sirina, false);
     // The large like-us card at the foot of the screen (on the root: it stays there).
     k->dugme_like_us_on_fb =
-        Stavka(root, "dugme_like_us_on_fb", -h / 2 + 0.5f, sirina, kThumbUp, Tekst(T::LajkujteNasKartica));
+        Stavka(root, "dugme_like_us_on_fb", -h / 2 + 0.5f, sirina, kThumbUp, "Follow us", bt::Pratite_Nas);
 
     // The other variant: the same four main entries, kept off.
     eng::GameObject* android = ekran->CreateChild("SettingsAndroid");
@@ -204,10 +215,10 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     android->localPosition = {0, 1.7f, -0.1f};
     y = 0;
     grupa = android;
-    k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, Tekst(T::PosaljiUtisak));
-    k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, Tekst(T::OceniAplikaciju));
-    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, Tekst(T::ViseAplikacija));
-    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, Tekst(T::Zvuk));
+    k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, "Send feedback", bt::Povratne_Informacije);
+    k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, "Rate us", bt::Ocenite_Nas);
+    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, "More apps", bt::Jos_Aplikacija);
+    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
     k->icon_sound_on_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_on_Android", sirina, true);
     k->icon_sound_off_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_off_Android", sirina, false);
     android->SetActive(false);
@@ -228,19 +239,21 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
 
 void BuildRateDialogs(SceneContext& ctx) {
     float kw = 0;
-    eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, Tekst(T::Rate1Naslov), Tekst(T::Rate1Opis), kw);
+    eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, "Enjoying Velmora?", bt::Rate_Naslov, "", -1, kw);
     auto* k1 = karta1->parent()->AddComponent<kontrolaRateDijalog1>();
     const float bw = kw - 0.7f;
-    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", Tekst(T::Rate1Da), {0, -0.45f, -0.02f}, {bw, 0.52f}, true);
-    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", Tekst(T::Rate1Mozda), {0, -1.05f, -0.02f}, {bw, 0.52f}, false);
-    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", Tekst(T::Rate1Ne), {0, -1.65f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", "OK", bt::U_Redu, {0, -0.45f, -0.02f}, {bw, 0.52f}, true);
+    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", "Later", bt::Kasnije, {0, -1.05f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", "No, thanks", bt::Ne_Hvala, {0, -1.65f, -0.02f}, {bw, 0.52f}, false);
     k1->dugme_back = DugmeZatvori(karta1, kw);
     karta1->parent()->SetActive(false);
 
-    eng::GameObject* karta2 = Dijalog(ctx, "RateDijalog_2", kStar, Tekst(T::Rate2Naslov), Tekst(T::Rate2Opis), kw);
+    eng::GameObject* karta2 = Dijalog(ctx, "RateDijalog_2", kStar, "Rate Velmora", bt::Oceni_Aplikaciju,
+                                      "If you like the app, please take a moment to rate it. It helps us a lot!",
+                                      bt::Rate_Opis, kw);
     auto* k2 = karta2->parent()->AddComponent<kontrolaRateDijalog2>();
-    k2->dugme_ok = DugmeDijaloga(karta2, "dugme_ok", Tekst(T::Rate2Oceni), {0, -0.75f, -0.02f}, {bw, 0.52f}, true);
-    k2->dugme_no = DugmeDijaloga(karta2, "dugme_no", Tekst(T::Rate2Ne), {0, -1.45f, -0.02f}, {bw, 0.52f}, false);
+    k2->dugme_ok = DugmeDijaloga(karta2, "dugme_ok", "Rate now", bt::Oceni_Sada, {0, -0.75f, -0.02f}, {bw, 0.52f}, true);
+    k2->dugme_no = DugmeDijaloga(karta2, "dugme_no", "No, thanks", bt::Ne_Hvala, {0, -1.45f, -0.02f}, {bw, 0.52f}, false);
     k2->dugme_back = DugmeZatvori(karta2, kw);
     karta2->parent()->SetActive(false);
     k1->RateDijalog2 = karta2->parent();

@@ -1,13 +1,13 @@
 // The start screen: background, the application's name and the three big buttons
 // (camera, gallery, more apps), with the controller that also hands over to the working
 // screens.
-#include "app/screens/start_screen.h"
+#include "app/scene_context.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/scene_context.h"
 #include "app/ui_build.h"
+#include "localization/brojevi_tekstova.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "platform/engine/resources.h"
 #include "platform/text/font.h"
@@ -59,7 +59,7 @@ void DodajSpisak(std::vector<eng::GameObject*>& spisak, eng::GameObject* o) {
 
 }  // namespace
 
-eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
+eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     eng::GameObject* root = ctx.scene.CreateObject("PocetniEkran");
     root->layer = kLayerUI;
     root->SetActive(true);
@@ -76,7 +76,8 @@ eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
                ui::CircleTexture(256, {0.98f, 0.64f, 0.22f, 1}), -2);
     ui::Icon(root, "logo_ikonica", eng::icons::kCamera, {0, 2.55f, 0.4f}, 0.8f, {0.08f, 0.08f, 0.09f, 1}, -1);
     ui::Label(root, "ime_aplikacije", "Velmora", {0, 1.25f, 0.4f}, 0.78f, {1, 1, 1, 1}, 0);
-    ui::Label(root, "podnaslov", "Live photo effects", {0, 0.55f, 0.4f}, 0.26f, {0.66f, 0.68f, 0.72f, 1}, 0);
+    ui::Lokalizuj(ui::Label(root, "podnaslov", "Live photo effects", {0, 0.55f, 0.4f}, 0.26f, {0.66f, 0.68f, 0.72f, 1}, 0),
+                  brojevi_tekstova::Podnaslov, {w * 0.9f, 0.5f});
 
     // The three buttons: the camera as the main action, gallery and more apps below it.
     auto* k = root->CreateChild("kontrolaPocetniEkran")->AddComponent<kontrolaPocetniEkran>();
@@ -88,6 +89,7 @@ eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
     kamera.iconColor = {0.08f, 0.08f, 0.09f, 1};
     kamera.icon = eng::icons::kCamera;
     kamera.caption = "Camera";
+    kamera.captionText = brojevi_tekstova::Kamera;
     kamera.captionSize = 0.3f;
     kamera.round = false;
     k->dugme_camera = ui::Button(root, "dugme_camera", {0, -1.05f, 0}, {w * 0.78f, 1.45f}, kamera, 1);
@@ -100,9 +102,11 @@ eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
     const float bw = w * 0.37f, bx = w * 0.205f, by = -2.85f;
     sporedno.icon = eng::icons::kPhotoLibrary;
     sporedno.caption = "Gallery";
+    sporedno.captionText = brojevi_tekstova::Galerija;
     k->dugme_gallery = ui::Button(root, "dugme_gallery", {-bx, by, 0}, {bw, 1.55f}, sporedno, 1);
     sporedno.icon = eng::icons::kApps;
     sporedno.caption = "More apps";
+    sporedno.captionText = brojevi_tekstova::Jos_Aplikacija;
     k->dugme_more_apps = ui::Button(root, "dugme_more_apps", {bx, by, 0}, {bw, 1.55f}, sporedno, 1);
 
     ctx.wiring.push_back([&ctx, k] {
@@ -114,4 +118,3 @@ eng::GameObject* BuildStartScreenObjects(SceneContext& ctx) {
     return root;
 }
 
-eng::GameObject* BuildStartScreen(SceneContext& ctx) { return BuildStartScreenObjects(ctx); }

@@ -10,8 +10,9 @@
 
 #include "app/screens/settings_screen.h"
 #include "app/ui_build.h"
-#include "core/miscellaneous_helper.h"
+#include "localization/brojevi_tekstova.h"
 #include "platform/base/log.h"
+#include "platform/device/device.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 #include "platform/text/font.h"
@@ -29,13 +30,15 @@ constexpr eng::Color kTamno{0.08f, 0.08f, 0.09f, 1};
 
 // A button whose caption (child 2) stays on while its two looks (children 0 and 1) swap.
 eng::GameObject* Dugme(eng::GameObject* parent, const std::string& name, const std::string& natpis, eng::Vec3 pos,
-                       eng::Vec2 size, bool glavno, int order, eng::GameObject** natpisObjekat = nullptr) {
+                       eng::Vec2 size, bool glavno, int order, eng::GameObject** natpisObjekat = nullptr,
+                       int broj = -1) {
     ui::ButtonLook look;
     look.round = false;
     look.face = glavno ? kAkcenat : eng::Color{0.18f, 0.185f, 0.21f, 1};
     look.pressedFace = glavno ? eng::Color{0.86f, 0.6f, 0.12f, 1} : eng::Color{0.13f, 0.135f, 0.15f, 1};
     eng::GameObject* b = ui::Button(parent, name, pos, size, look, order);
     eng::GameObject* t = ui::Label(b, "natpis", natpis, {0, 0, -0.02f}, 0.26f, glavno ? kTamno : kBelo, order + 3);
+    if (broj >= 0) ui::Lokalizuj(t, broj, {size.x - 0.3f, size.y * 0.8f});
     if (natpisObjekat) *natpisObjekat = t;
     return b;
 }
@@ -106,11 +109,15 @@ eng::GameObject* NapraviNoInternetDijalog(SceneContext& ctx) {
                                         ui::RoundedRectTexture(int(256 * kw / kh), 256, 26, {0.12f, 0.125f, 0.14f, 1},
                                                                {0.24f, 0.25f, 0.28f, 1}, 2),
                                         131);
-    ui::Icon(karta, "ikonica", IconGlyph(0xE648).c_str(), {0, 1.35f, -0.01f}, 0.75f, kAkcenat, 133);  // wifi off
-    k->nointernetText = Tekst(karta, "nointernetText", "", {0, 0.45f, -0.01f}, 0.26f, kBelo, kw - 0.6f, 133);
-    k->dugme_go_online =
-        Dugme(karta, "dugme_go_online", "", {0, -0.65f, -0.02f}, {kw - 0.8f, 0.6f}, true, 134, &k->goonlineText);
-    k->dugme_exit = Dugme(karta, "dugme_exit", "", {0, -1.45f, -0.02f}, {kw - 0.8f, 0.6f}, false, 134, &k->exitText);
+    ui::Icon(karta, "ikonica", IconGlyph(0xE648).c_str(), {0, 1.5f, -0.01f}, 0.7f, kAkcenat, 133);  // wifi off
+    ui::Lokalizuj(Tekst(karta, "naslov", "No internet connection", {0, 0.85f, -0.01f}, 0.32f, kBelo, 0, 133),
+                  brojevi_tekstova::Nema_Interneta, {kw - 0.5f, 0.5f});
+    k->nointernetText = Tekst(karta, "nointernetText", "", {0, 0.2f, -0.01f}, 0.24f, kSivo, kw - 0.6f, 133);
+    ui::Lokalizuj(k->nointernetText, brojevi_tekstova::Nema_Interneta_Opis, {kw - 0.5f, 0.7f});
+    k->dugme_go_online = Dugme(karta, "dugme_go_online", "", {0, -0.75f, -0.02f}, {kw - 0.8f, 0.6f}, true, 134,
+                               &k->goonlineText, brojevi_tekstova::WiFi_Podesavanja);
+    k->dugme_exit = Dugme(karta, "dugme_exit", "", {0, -1.5f, -0.02f}, {kw - 0.8f, 0.6f}, false, 134, &k->exitText,
+                          brojevi_tekstova::Zatvori);
     d->SetActive(false);
     return d;
 }
@@ -125,7 +132,8 @@ eng::GameObject* BuildStartupGate(SceneContext& ctx) {
     k->NoInternetDijalog = dijalog;
     k->Saglasnost = saglasnost;
 
-    const bool ceka = !MiscellaneousHelper::HasNetworkConnection() || !Saglasnost::AgeStored() ||
+    // A quiet look ahead (the gate itself asks through the device bridge when it starts).
+    const bool ceka = !eng::Device::Get().IsNetworkAvailable() || !Saglasnost::AgeStored() ||
                       !Saglasnost::DecisionStored();
     if (!ceka) {
         gate->SetActive(false);

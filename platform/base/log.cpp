@@ -2,6 +2,7 @@
 #include "platform/base/log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -15,6 +16,7 @@ struct LogState {
     LogLevel stderrLevel = LogLevel::Info;
     FILE* file = nullptr;
     std::deque<Log::Line> recent;
+    Log::Observer observer = nullptr;
 };
 
 LogState& State() {
@@ -37,6 +39,12 @@ void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
 void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
 
+void Log::Fatal(std::string_view line) {
+    Write(LogLevel::Error, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
 void Log::Write(LogLevel level, std::string_view line) {
     LogState& s = State();
     std::lock_guard lock(s.mu);
@@ -48,6 +56,12 @@ void Log::Write(LogLevel level, std::string_view line) {
     }
     s.recent.push_back({level, std::string(line)});
     if (s.recent.size() > kRecentMax) s.recent.pop_front();
+    if (s.observer) s.observer(level, line);
+}
+
+void Log::SetObserver(Observer observer) {
+    std::lock_guard lock(State().mu);
+    State().observer = observer;
 }
 
 void Log::SetStderrLevel(LogLevel level) {

@@ -19,6 +19,8 @@ public:
     static void Warning(std::string_view line);
     static void Error(std::string_view line);
     static void Write(LogLevel level, std::string_view line);
+    // A programming error: logs `line` as an error and stops the program at once.
+    [[noreturn]] static void Fatal(std::string_view line);
 
     // Lines below this level are not written to stderr (the file and the recent list keep all).
     static void SetStderrLevel(LogLevel level);
@@ -40,6 +42,12 @@ public:
     static int Count(std::string_view text);
 
     static bool ParseLevel(std::string_view name, LogLevel& out);
+
+    // Called with every line after it is written, on the thread that logs it and under
+    // the log's lock, so it must not log itself; nullptr removes it. The test programs
+    // use it to fail a test that logs an error it did not expect.
+    using Observer = void (*)(LogLevel level, std::string_view line);
+    static void SetObserver(Observer observer);
 };
 
 }  // namespace eng

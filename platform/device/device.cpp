@@ -72,24 +72,7 @@ bool IsImageName(const std::string& name) {
     return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "webp";
 }
 
-// Appends one line in a single write, so concurrent writers never interleave inside it.
-Status AppendLine(const std::string& dir, const std::string& file, const std::string& line) {
-    if (Status s = Files::CreateDir(dir); !s) return s;
-    std::string path = Files::Join(dir, file);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail("Device: cannot open " + path + " (" + std::strerror(errno) + ")");
-    std::string data = line + "\n";
-    ssize_t n;
-    do {
-        n = ::write(fd, data.data(), data.size());
-    } while (n < 0 && errno == EINTR);
-    int e = errno;
-    ::close(fd);
-    if (n != ssize_t(data.size())) {
-        return Fail("Device: cannot write " + path + " (" + std::strerror(e) + ")");
-    }
-    return Status::Ok();
-}
+using device_detail::AppendLine;
 
 // Tabs, line breaks and backslashes are escaped so that every request stays one line.
 std::string EscapeField(const std::string& s) {
@@ -421,16 +404,9 @@ std::unique_ptr<DeviceServices> MakeDesktopDevice(DesktopDeviceOptions options) 
 DeviceServices& Device::Get() {
     InstalledDevice& i = Inst();
     std::lock_guard lock(i.mu);
-    if (!i.services) {
-        DesktopDeviceOptions o;
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wl = std::getenv("WAYLAND_DISPLAY");
-        o.headless = !(x11 && *x11) && !(wl && *wl);
-        Log::Warning(std::string("Device: no device installed; using a desktop device with an "
-                                 "empty profile") +
-                     (o.headless ? " (headless)" : ""));
-        i.services = MakeDesktopDevice(std::move(o));
-    }
+    // The entry point installs the device it runs on and every test installs its own; a
+    // silent stand-in here would reach the user's real folders and programs.
+    if (!i.services) Log::Fatal("Device: Device::Get() called before a device was installed");
     return *i.services;
 }
 

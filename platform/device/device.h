@@ -84,8 +84,7 @@ public:
 
 class Device {
 public:
-    // Without an Install, the first Get installs a desktop device with an empty profile
-    // (headless when there is no display) and logs a warning.
+    // Get without an Install first is a programming error: it logs and stops the program.
     static DeviceServices& Get();
     static void Install(std::unique_ptr<DeviceServices> services);
     static bool Installed();

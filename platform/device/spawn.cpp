@@ -3,6 +3,8 @@
 // the program path resolved beforehand.
 #include "platform/device/spawn.h"
 
+#include "platform/files/files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -211,6 +213,25 @@ Result<RunOutput> RunAndCapture(const std::vector<std::string>& argv, std::atomi
         out.exitCode = -1;  // reaped elsewhere (SIGCHLD ignored): the outcome is unknown
     }
     return out;
+}
+
+// Appends one line in a single write, so concurrent writers never interleave inside it.
+Status AppendLine(const std::string& dir, const std::string& file, const std::string& line) {
+    if (Status s = Files::CreateDir(dir); !s) return s;
+    std::string path = Files::Join(dir, file);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail("Device: cannot open " + path + " (" + std::strerror(errno) + ")");
+    std::string data = line + "\n";
+    ssize_t n;
+    do {
+        n = ::write(fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    int e = errno;
+    ::close(fd);
+    if (n != ssize_t(data.size())) {
+        return Fail("Device: cannot write " + path + " (" + std::strerror(e) + ")");
+    }
+    return Status::Ok();
 }
 
 }  // namespace eng::device_detail

@@ -32,4 +32,8 @@ struct RunOutput {
 Result<RunOutput> RunAndCapture(const std::vector<std::string>& argv,
                                 std::atomic<pid_t>* pid = nullptr);
 
+// Appends one line to dir/file (both created when missing) in a single write, so
+// concurrent writers never interleave inside a line.
+Status AppendLine(const std::string& dir, const std::string& file, const std::string& line);
+
 }  // namespace eng::device_detail

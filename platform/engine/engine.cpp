@@ -34,14 +34,9 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Get() {
-    if (!g_engine) {
-        // A caller outside any engine (a tool, a stray test) gets a logic-only one.
-        Log::Error("Engine: no engine exists; creating a logic-only one");
-        EngineConfig cfg;
-        cfg.render = false;
-        static Engine* fallback = new Engine(cfg);
-        (void)fallback;
-    }
+    // Code that needs the engine runs inside one; a caller without one is a mistake to
+    // find at once, not to paper over with an engine nobody configured.
+    if (!g_engine) Log::Fatal("Engine: Engine::Get() called while no engine exists");
     return *g_engine;
 }
 
@@ -155,6 +150,9 @@ void Engine::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     scene_->BroadcastQuit();
+    // Components finish as they would when their objects go: switch-off and destroy
+    // steps run (the hub schedules the reminders there).
+    scene_->DestroyAll();
 }
 
 }  // namespace eng

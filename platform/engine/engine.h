@@ -45,6 +45,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The current engine; calling it while none exists logs and stops the program.
     static Engine& Get();
     static bool Exists();
 
@@ -63,7 +64,8 @@ public:
     bool paused() const { return paused_; }
     void RequestQuit();
     bool quitRequested() const { return quit_; }
-    // Calls OnQuit on active components (once).
+    // Calls OnQuit on active components, then destroys every object (OnDisable,
+    // OnDestroy); once.
     void Shutdown();
 
     // Thread-safe: runs fn on the logic thread at the start of the next frame.

@@ -70,6 +70,7 @@ public:
         : text(std::move(t)), characterSize(charSize), color(c) {}
     std::string text;
     FontPtr font;            // nullptr: the normal font
+    MaterialPtr material;    // the font's material: its colour tints the text (nullptr: none)
     float characterSize = 0.3f;
     Color color = Color::White();
     TextAnchor anchor = TextAnchor::MiddleCenter;

@@ -229,6 +229,12 @@ void Scene::BroadcastQuit() {
         if (c->enableCalled_ && c->isActiveAndEnabled()) c->OnQuit();
 }
 
+void Scene::DestroyAll() {
+    const auto& top = root_->children_;
+    for (size_t i = top.size(); i-- > 0;) Destroy(top[i].get());
+    RunDestroyPhase();
+}
+
 GameObject* Scene::Find(std::string_view path) const { return root_->Find(path); }
 
 std::vector<GameObject*> Scene::FindAllByName(std::string_view name) const {

@@ -65,6 +65,9 @@ public:
     void RunDestroyPhase();
     void BroadcastPause(bool paused);
     void BroadcastQuit();
+    // The end of the run: every object goes, last top-level object first, with the
+    // same OnDisable and OnDestroy calls as Destroy.
+    void DestroyAll();
 
     // Internal: activation changes and task scheduling.
     void OnActiveChanged(GameObject* obj, bool wasActive, bool nowActive);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -404,6 +405,9 @@ std::vector<uint8_t> EncodeStored(const Image& img) {
     const size_t blocks = (raw + kStoredBlock - 1) / kStoredBlock;
     const size_t zlen = 2 + blocks * 5 + raw + 4;
     std::vector<uint8_t> out(kHeadBytes + 8 + zlen + 4 + kTailBytes);
+    // The sum cannot wrap for a picture below kMaxPixels; saying so lets GCC 12 see that
+    // the chunk writes below stay inside `out` (it warns -Warray-bounds otherwise).
+    if (out.size() < kHeadBytes + 8 + 4 + kTailBytes) throw std::length_error("Png: picture too large");
     WriteHead(out.data(), img);
 
     uint8_t* idat = out.data() + kHeadBytes;

@@ -402,6 +402,10 @@ struct SceneRenderer::Impl {
         style.alignment = label.alignment;
         style.richText = label.richText;
         style.color = label.color;
+        if (label.material) {
+            const Color& t = label.material->color;
+            style.color = {style.color.r * t.r, style.color.g * t.g, style.color.b * t.b, style.color.a * t.a};
+        }
         style.color.a *= label.alpha;
         if (!(style.color.a > 0)) return;
         const double sx = view.ax + (m.tx - view.cx) * view.k, sy = view.ay + (m.ty - view.cy) * view.k;

@@ -11,6 +11,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <hb.h>
+
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr const char* kNormalPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kThaiPath = "/usr/share/fonts/truetype/tlwg/Garuda.ttf";
+constexpr const char* kCjkPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 constexpr const char* kIconsPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 constexpr int kMaxEmPixels = 1024;
 
@@ -71,19 +74,55 @@ public:
     ~FtFont() override {
         if (face_) FT_Done_Face(face_);
         if (boldFace_) FT_Done_Face(boldFace_);
+        if (hbFont_) hb_font_destroy(hbFont_);
+        if (hbBoldFont_) hb_font_destroy(hbBoldFont_);
+        if (hbBuffer_) hb_buffer_destroy(hbBuffer_);
     }
 
     const std::string& path() const override { return path_; }
 
     const text::Glyph* GetGlyph(uint32_t cp, int em, bool bold) override {
         em = em < 1 ? 1 : (em > kMaxEmPixels ? kMaxEmPixels : em);
-        const uint64_t key = uint64_t(cp) | (uint64_t(em) << 32) | (uint64_t(bold ? 1 : 0) << 48);
+        return Cached(cp, false, em, bold);
+    }
+
+    const text::Glyph* GetGlyphByIndex(uint32_t index, int em, bool bold) override {
+        em = em < 1 ? 1 : (em > kMaxEmPixels ? kMaxEmPixels : em);
+        return Cached(index, true, em, bold);
+    }
+
+    bool HasGlyph(uint32_t cp) override {
         std::lock_guard<std::mutex> lock(mu_);
-        auto it = cache_.find(key);
-        if (it != cache_.end()) return &it->second;
-        text::Glyph g;
-        if (!Render(cp, em, bold, g)) return nullptr;
-        return &cache_.emplace(key, std::move(g)).first->second;
+        return face_ && FT_Get_Char_Index(face_, cp) != 0;
+    }
+
+    void Shape(const uint32_t* cps, size_t n, int em, bool bold, std::vector<text::ShapedGlyph>& out) override {
+        std::lock_guard<std::mutex> lock(mu_);
+        hb_font_t* font = HbFont(bold && BoldFace() ? boldPath_ : path_, bold && BoldFace() ? hbBoldFont_ : hbFont_);
+        if (!font || n == 0) return;
+        if (!hbBuffer_) hbBuffer_ = hb_buffer_create();
+        hb_buffer_clear_contents(hbBuffer_);
+        hb_buffer_add_utf32(hbBuffer_, cps, int(n), 0, int(n));
+        hb_buffer_guess_segment_properties(hbBuffer_);
+        // Right-to-left text arrives in visual order already: shape everything left to right.
+        hb_buffer_set_direction(hbBuffer_, HB_DIRECTION_LTR);
+        hb_shape(font, hbBuffer_, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(hbBuffer_, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(hbBuffer_, &count);
+        int xs = 0, ys = 0;
+        hb_font_get_scale(font, &xs, &ys);
+        const float k = float(em) / float(xs > 0 ? xs : 1000);
+        const bool synthetic = bold && !boldFace_;
+        for (unsigned i = 0; i < count; ++i) {
+            text::ShapedGlyph g;
+            g.glyphIndex = info[i].codepoint;
+            g.cluster = info[i].cluster;
+            g.xOffset = float(pos[i].x_offset) * k;
+            g.yOffset = float(pos[i].y_offset) * k;
+            g.advance = float(pos[i].x_advance) * k + (synthetic && pos[i].x_advance > 0 ? float(em) / 16.0f : 0.0f);
+            out.push_back(g);
+        }
     }
 
     float Kerning(const text::Glyph& l, const text::Glyph& r, int em, bool bold) override {
@@ -107,6 +146,34 @@ public:
     }
 
 private:
+    const text::Glyph* Cached(uint32_t id, bool byIndex, int em, bool bold) {
+        const uint64_t key = uint64_t(id) | (uint64_t(em) << 32) | (uint64_t(bold ? 1 : 0) << 48) |
+                             (uint64_t(byIndex ? 1 : 0) << 49);
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return &it->second;
+        text::Glyph g;
+        if (!Render(id, byIndex, em, bold, g)) return nullptr;
+        return &cache_.emplace(key, std::move(g)).first->second;
+    }
+
+    // The HarfBuzz font of a file, made on first use (font units; the caller scales).
+    hb_font_t* HbFont(const std::string& file, hb_font_t*& slot) {
+        if (slot || hbFailed_) return slot;
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
+        if (!blob) {
+            Log::Error("Font: HarfBuzz cannot read " + file + "; text is placed without shaping");
+            hbFailed_ = true;
+            return nullptr;
+        }
+        hb_face_t* face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        slot = hb_font_create(face);
+        hb_face_destroy(face);
+        hb_font_make_immutable(slot);
+        return slot;
+    }
+
     FT_Face BoldFace() {
         if (!boldTried_) {
             boldTried_ = true;
@@ -118,7 +185,7 @@ private:
         return boldFace_;
     }
 
-    bool Render(uint32_t cp, int em, bool bold, text::Glyph& out) {
+    bool Render(uint32_t id, bool byIndex, int em, bool bold, text::Glyph& out) {
         if (!face_) return false;
         FT_Face f = bold ? BoldFace() : face_;
         const bool synthetic = bold && !f;
@@ -128,7 +195,7 @@ private:
             if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(em)) != 0) return false;
             current = em;
         }
-        const FT_UInt index = FT_Get_Char_Index(f, cp);
+        const FT_UInt index = byIndex ? FT_UInt(id) : FT_Get_Char_Index(f, id);
         if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return false;
         FT_GlyphSlot slot = f->glyph;
         if (synthetic && slot->format == FT_GLYPH_FORMAT_OUTLINE)
@@ -165,6 +232,10 @@ private:
     text::FaceMetrics metrics_;
     mutable std::mutex mu_;
     std::unordered_map<uint64_t, text::Glyph> cache_;
+    hb_font_t* hbFont_ = nullptr;
+    hb_font_t* hbBoldFont_ = nullptr;
+    hb_buffer_t* hbBuffer_ = nullptr;
+    bool hbFailed_ = false;
 };
 
 std::map<std::string, std::weak_ptr<FtFont>>& Loaded() {
@@ -210,6 +281,7 @@ std::shared_ptr<Font> Font::Get(FontKind kind) {
         case FontKind::Normal: case FontKind::Cyrillic: path = kNormalPath; break;
         case FontKind::Thai: path = kThaiPath; break;
         case FontKind::Icons: path = kIconsPath; break;
+        case FontKind::Cjk: path = kCjkPath; break;
     }
     std::shared_ptr<FtFont> f = LoadLocked(path);
     if (!f && kind != FontKind::Normal) {

@@ -6,7 +6,9 @@
 
 namespace eng {
 
-enum class FontKind { Normal, Thai, Cyrillic, Icons };
+// Cjk is not a label font of its own: the layout takes the Chinese, Japanese and Korean
+// characters that a label's font lacks from it.
+enum class FontKind { Normal, Thai, Cyrillic, Icons, Cjk };
 
 class Font {
 public:
@@ -14,8 +16,9 @@ public:
     virtual const std::string& path() const = 0;
     // Loads a TrueType/OpenType file; nullptr (and an error line) when it cannot.
     static std::shared_ptr<Font> Load(const std::string& path);
-    // The font of a kind (Normal: DejaVu Sans; Thai: a TLWG font; Cyrillic: DejaVu Sans;
-    // Icons: Material Icons). Never nullptr: a missing file falls back to the normal font.
+    // The font of a kind (Normal: DejaVu Sans; Thai: TLWG Garuda; Cyrillic: DejaVu Sans;
+    // Icons: Material Icons; Cjk: WenQuanYi Micro Hei). Never nullptr: a missing file falls
+    // back to the normal font.
     static std::shared_ptr<Font> Get(FontKind kind);
 };
 

@@ -21,6 +21,14 @@ struct Glyph {
     std::vector<uint8_t> coverage;  // height rows of pitch bytes
 };
 
+// One glyph of a shaped run, in pixels at the em size it was shaped for.
+struct ShapedGlyph {
+    uint32_t glyphIndex = 0;
+    float xOffset = 0, yOffset = 0;  // from the pen: right, and up
+    float advance = 0;
+    uint32_t cluster = 0;            // index of the first code point of its cluster in the run
+};
+
 struct FaceMetrics {
     float ascender = 0.8f;   // above the baseline, per pixel of em size
     float descender = 0.2f;  // below the baseline (positive), per pixel of em size
@@ -34,6 +42,16 @@ public:
     virtual const Glyph* GetGlyph(uint32_t codePoint, int emPixels, bool bold) = 0;
     // Horizontal kerning between two glyphs, in pixels at that em size.
     virtual float Kerning(const Glyph& left, const Glyph& right, int emPixels, bool bold) = 0;
+    // The glyph with an index of this face (as shaping gives it); nullptr when it cannot
+    // be rendered.
+    virtual const Glyph* GetGlyphByIndex(uint32_t glyphIndex, int emPixels, bool bold) = 0;
+    // Whether the face has a glyph of its own for the code point.
+    virtual bool HasGlyph(uint32_t codePoint) = 0;
+    // Shapes a run of code points with HarfBuzz, left to right (marks placed, ligatures
+    // and kerning applied); appends to `out`. Text that must read right to left has been
+    // put in visual order before.
+    virtual void Shape(const uint32_t* codePoints, size_t count, int emPixels, bool bold,
+                       std::vector<ShapedGlyph>& out) = 0;
     virtual FaceMetrics Metrics() const = 0;
     virtual size_t CachedGlyphs() const = 0;
 };

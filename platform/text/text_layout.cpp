@@ -121,13 +121,50 @@ void ParseRichText(std::string_view text, bool richText, Color base, std::vector
     }
 }
 
+namespace {
+
+// Combining marks that belong with the letter before them (Latin/Vietnamese diacritics,
+// Thai vowels and tone marks above and below).
+bool IsCombiningMark(uint32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || cp == 0x0E31 || (cp >= 0x0E34 && cp <= 0x0E3A) ||
+           (cp >= 0x0E47 && cp <= 0x0E4E) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF) ||
+           (cp >= 0x20D0 && cp <= 0x20FF);
+}
+
+}  // namespace
+
+size_t TextLayouter::RunKeyHash::operator()(const RunKey& k) const {
+    size_t h = std::hash<std::u32string>()(k.text);
+    h ^= std::hash<const void*>()(k.source) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= size_t(k.em) * 131 + (k.bold ? 7 : 0);
+    return h;
+}
+
+const std::vector<ShapedGlyph>& TextLayouter::ShapeRun(GlyphSource* source, int em, bool bold, size_t begin,
+                                                       size_t end) {
+    probe_.source = source;
+    probe_.em = em;
+    probe_.bold = bold;
+    probe_.text.clear();
+    for (size_t i = begin; i < end; ++i) probe_.text.push_back(char32_t(chars_[i].codePoint));
+    if (auto it = shaped_.find(probe_); it != shaped_.end()) return it->second;
+    // Animated text runs through many sizes; keep the cache bounded.
+    if (shaped_.size() > 4096) shaped_.clear();
+    std::vector<ShapedGlyph> glyphs;
+    source->Shape(reinterpret_cast<const uint32_t*>(probe_.text.data()), probe_.text.size(), em, bold, glyphs);
+    return shaped_.emplace(probe_, std::move(glyphs)).first->second;
+}
+
 TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyle& style, float x, float y,
                              std::vector<PlacedGlyph>& out) {
     TextBox box;
-    if (!normal_) normal_ = Font::Get(FontKind::Normal);
-    GlyphSource* const fallback = GlyphsOf(normal_.get());
+    if (!chain_[0]) {
+        chain_[0] = Font::Get(FontKind::Normal);
+        chain_[1] = Font::Get(FontKind::Cjk);
+        chain_[2] = Font::Get(FontKind::Thai);
+    }
     GlyphSource* glyphs = GlyphsOf(font);
-    if (!glyphs) glyphs = fallback;
+    if (!glyphs) glyphs = GlyphsOf(chain_[0].get());
     if (!glyphs || !(style.lineHeight > 0) || text.empty()) return box;
 
     const FaceMetrics m = glyphs->Metrics();
@@ -136,36 +173,58 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
     const float ascent = lineH * m.ascender / (m.ascender + m.descender);
 
     ParseRichText(text, style.richText, style.color, chars_);
-    items_.clear();
-    const Glyph* prev = nullptr;
-    bool prevBold = false;
-    GlyphSource* prevSource = nullptr;
-    for (const StyledChar& c : chars_) {
-        uint32_t cp = c.codePoint;
-        if (cp == '\r') continue;
-        if (cp == '\t') cp = ' ';
-        Item it{nullptr, c.color, 0, cp};
-        GlyphSource* source = glyphs;
-        if (cp != '\n') {
-            it.glyph = glyphs->GetGlyph(cp, em, c.bold);
-            // A code point the face lacks is taken from the normal font when that has it.
-            if (it.glyph && it.glyph->index == 0 && fallback && fallback != glyphs && cp > ' ') {
-                const Glyph* g = fallback->GetGlyph(cp, em, c.bold);
-                if (g && g->index != 0) {
-                    it.glyph = g;
-                    source = fallback;
-                }
-            }
-            if (it.glyph) {
-                it.advance = it.glyph->advance;
-                if (prev && prevBold == c.bold && prevSource == source && !items_.empty())
-                    items_.back().advance += source->Kerning(*prev, *it.glyph, em, c.bold);
+    for (StyledChar& c : chars_)
+        if (c.codePoint == '\t') c.codePoint = ' ';
+    // The font of every character: the first of the chain that has it.
+    sources_.assign(chars_.size(), glyphs);
+    for (size_t i = 0; i < chars_.size(); ++i) {
+        const uint32_t cp = chars_[i].codePoint;
+        if (cp <= ' ' || cp == '\r' || glyphs->HasGlyph(cp)) continue;
+        if (IsCombiningMark(cp) && i > 0 && sources_[i - 1]->HasGlyph(cp)) {
+            sources_[i] = sources_[i - 1];
+            continue;
+        }
+        bool found = false;
+        for (const FontPtr& f : chain_) {
+            GlyphSource* s = GlyphsOf(f.get());
+            if (s && s != glyphs && s->HasGlyph(cp)) {
+                sources_[i] = s;
+                found = true;
+                break;
             }
         }
-        prev = it.glyph;
-        prevBold = c.bold;
-        prevSource = source;
-        items_.push_back(it);
+        if (!found && cp != 0x200B && cp != 0x200C && cp != 0x200D && cp != 0xFEFF) ++box.missing;
+    }
+
+    // Runs of one font and weight, never across a line end, each shaped as a whole.
+    items_.clear();
+    const size_t count = chars_.size();
+    size_t i = 0;
+    while (i < count) {
+        const uint32_t cp = chars_[i].codePoint;
+        if (cp == '\r') { ++i; continue; }
+        if (cp == '\n') {
+            items_.push_back({nullptr, chars_[i].color, 0, 0, 0, '\n'});
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < count && chars_[j].codePoint != '\n' && chars_[j].codePoint != '\r' &&
+               sources_[j] == sources_[i] && chars_[j].bold == chars_[i].bold)
+            ++j;
+        GlyphSource* source = sources_[i];
+        const bool bold = chars_[i].bold;
+        const std::vector<ShapedGlyph>& run = ShapeRun(source, em, bold, i, j);
+        uint32_t lastCluster = ~0u;
+        for (const ShapedGlyph& g : run) {
+            const size_t c = i + std::min<size_t>(g.cluster, j - i - 1);
+            const bool first = g.cluster != lastCluster;
+            lastCluster = g.cluster;
+            Item it{source->GetGlyphByIndex(g.glyphIndex, em, bold), chars_[c].color, g.advance, g.xOffset,
+                    g.yOffset, first ? chars_[c].codePoint : 0};
+            items_.push_back(it);
+        }
+        i = j;
     }
 
     // Lines: a newline ends one; past the wrap width the line breaks at its last space
@@ -188,7 +247,7 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
             lastSpace = -1;
             continue;
         }
-        if (style.wrapWidth > 0 && i > begin && it.codePoint != ' ' && width + it.advance > style.wrapWidth) {
+        if (style.wrapWidth > 0 && i > begin && it.codePoint != ' ' && it.codePoint != 0 && width + it.advance > style.wrapWidth) {
             if (lastSpace >= begin) {
                 lines_.push_back({begin, lastSpace, widthOf(begin, lastSpace)});
                 begin = lastSpace + 1;
@@ -232,7 +291,8 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
         for (int i = l.begin; i < l.end; ++i) {
             const Item& it = items_[size_t(i)];
             if (it.glyph && it.glyph->width > 0 && it.glyph->height > 0)
-                out.push_back({it.glyph, int(std::lround(pen)) + it.glyph->left, baseline + it.glyph->top - 1, it.color});
+                out.push_back({it.glyph, int(std::lround(pen + it.dx)) + it.glyph->left,
+                               baseline + int(std::lround(it.dy)) + it.glyph->top - 1, it.color});
             pen += it.advance;
         }
     }

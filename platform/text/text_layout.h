@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -44,6 +46,7 @@ struct PlacedGlyph {
 struct TextBox {
     float left = 0, bottom = 0, width = 0, height = 0;  // the block, in screen pixels
     int lines = 0;
+    int missing = 0;  // characters that no font of the chain has (drawn as the missing-glyph box)
 };
 
 // One decoded character with its style.
@@ -56,9 +59,12 @@ struct StyledChar {
 // Decodes UTF-8 (malformed bytes become U+FFFD) and, with richText, applies the tags.
 void ParseRichText(std::string_view text, bool richText, Color base, std::vector<StyledChar>& out);
 
-// Code points that the label's font lacks are drawn with the normal font.
-// Keeps its working buffers between calls: laying out the same texts again allocates
-// nothing.
+// Each character is drawn from the first font of the chain that has it: the label's
+// font, the normal font, the CJK font, the Thai font (a combining mark stays with the
+// font of the letter it sits on when that font has it). Runs of one font are shaped with
+// HarfBuzz, which places Thai and Vietnamese marks and applies kerning.
+// Keeps its working buffers and a cache of shaped runs between calls: laying out the same
+// texts again allocates nothing.
 class TextLayouter {
 public:
     // Lays `text` out with its anchor point at (x, y) (screen pixels, bottom-left origin)
@@ -70,14 +76,28 @@ private:
     struct Item {
         const Glyph* glyph;
         Color color;
-        float advance;  // includes the kerning towards the next character
-        uint32_t codePoint;
+        float advance;  // includes kerning
+        float dx, dy;   // placement from the pen (marks)
+        uint32_t codePoint;  // of the glyph's cluster for its first glyph, else 0
     };
     struct Line { int begin, end; float width; };
-    FontPtr normal_;  // fallback for code points a font lacks
+    struct RunKey {
+        GlyphSource* source;
+        int em;
+        bool bold;
+        std::u32string text;
+        bool operator==(const RunKey&) const = default;
+    };
+    struct RunKeyHash { size_t operator()(const RunKey& k) const; };
+    const std::vector<ShapedGlyph>& ShapeRun(GlyphSource* source, int em, bool bold, size_t begin, size_t end);
+
+    FontPtr chain_[3];  // normal, CJK, Thai
     std::vector<StyledChar> chars_;
+    std::vector<GlyphSource*> sources_;
     std::vector<Item> items_;
     std::vector<Line> lines_;
+    RunKey probe_;
+    std::unordered_map<RunKey, std::vector<ShapedGlyph>, RunKeyHash> shaped_;
 };
 
 }  // namespace eng::text

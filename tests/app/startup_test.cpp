@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,26 +20,20 @@ namespace {
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        root_ = folder_.path();
         data_ = root_ / "data";  // does not exist yet
         script_ = root_ / "start.vms";
         std::ofstream(script_) << "# start, let a few frames pass, quit\nframes 10\nquit\n";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
 
     int RunOnce() {
         testsupport::SeedAnsweredConsent(data_.string());
-        const std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" VELMORA_BINARY_DIR
-                                "/velmora' --headless --camera synthetic --screen 540x960 --log-level error"
-                                " --data-dir '" + data_.string() + "' --script '" + script_.string() +
-                                "' > '" + (root_ / "out.txt").string() + "' 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        const testsupport::AppRun r = testsupport::RunVelmora(
+            {"--headless", "--camera", "synthetic", "--screen", "540x960", "--log-level", "error", "--data-dir",
+             data_.string(), "--script", script_.string()});
+        output_ = r.output;
+        return r.status;
     }
 
     // Every stored value as text.
@@ -68,12 +61,11 @@ protected:
         return out;
     }
 
-    std::string Output() const {
-        std::ifstream in(root_ / "out.txt");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Output() const { return output_; }
 
+    testsupport::TempDir folder_{"startup"};
     fs::path root_, data_, script_;
+    std::string output_;
 };
 
 TEST_F(Startup, FirstAndSecondStart) {

@@ -13,6 +13,7 @@
 #include "kamera_okruzenje.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ TEST(KameraEkran, CameraThatNeverDeliversKeepsWaitingButButtonsWork) {
 }
 
 TEST(KameraEkran, DeviceThatFailsToOpenIsLoggedAndShowsNothingNew) {
+    testsupport::ExpectError expected("kontrolaKamere: Camera: Broken failed to open");
     eng::CameraSpec losa = Kamera("Broken", false);
     losa.failsToOpen = true;
     KameraOkruzenje t(SaKamerama({losa}));
@@ -213,6 +215,8 @@ TEST(KameraEkran, HandOvers) {
 // The device gallery button, with the camera flow's permission request (flag true) and
 // with the start screen flow (flag false).
 TEST(KameraEkran, GalleryButtonBothFlows) {
+    testsupport::ExpectError expected1("GALERIJA - MISC HELPER CHECK AND REQUEST PERMISSION");
+    testsupport::ExpectError expected2("GALERIJA - TRAZI PERMISIJU");
     {
         KameraOkruzenje t;
         t.OtvoriKameru();
@@ -346,6 +350,7 @@ TEST(KameraEkran, TimerSettingCyclesAndLabelFollows) {
 }
 
 TEST(KameraEkran, SixSecondCountdownShowsSixToOneAndBlocksTheButtons) {
+    testsupport::ExpectError expected("skipped: rendering is off");
     KameraOkruzenje t;
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
@@ -567,7 +572,7 @@ TEST(KontrolaTimerDijalog, ButtonsActOnAReleaseOverThePressedButton) {
     EXPECT_FALSE(d->activeSelf());
     d->SetActive(true);
     t.Frames(1);
-    const std::string log = t.podaci.put + "/url-requests.log";
+    const std::string log = t.podaci.path() + "/url-requests.log";
 
     t.Dodirni(dijalog->dugme_za_licencu);
     t.Dodirni(dijalog->dugme_za_autora);

@@ -26,6 +26,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -36,6 +37,7 @@
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
 #include "settings/zvuci.h"
+#include "tests/support/temp_dir.h"
 #include "ui/animacije_naslova.h"
 
 namespace kamera_test {
@@ -49,24 +51,6 @@ inline eng::CameraSpec Kamera(const std::string& ime, bool prednja, int w = 640,
     c.source = "synthetic";
     return c;
 }
-
-// A fresh temporary folder, removed with everything in it.
-class PrivremeniFolder {
-public:
-    PrivremeniFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-kamera-XXXXXX").string();
-        char* p = mkdtemp(tmpl.data());
-        put = p ? p : "";
-    }
-    ~PrivremeniFolder() {
-        std::error_code ec;
-        if (!put.empty()) {
-            std::filesystem::permissions(put, std::filesystem::perms::owner_all, ec);
-            std::filesystem::remove_all(put, ec);
-        }
-    }
-    std::string put;
-};
 
 class CameraHook : public eng::FrameHook {
 public:
@@ -84,7 +68,7 @@ class KameraOkruzenje {
 public:
     explicit KameraOkruzenje(Opcije o = {}) : opcije(std::move(o)) {
         eng::Log::ClearRecent();
-        eng::Files::SetPersistentDataPath(podaci.put);
+        eng::Files::SetPersistentDataPath(podaci.path());
         EXPECT_TRUE(eng::Prefs::Open("").ok());
         Podesavanja::VratiPocetneVrednosti();
         Komunikacija::Sistem = nullptr;
@@ -96,10 +80,11 @@ public:
 
         eng::DesktopDeviceOptions d;
         d.headless = true;
-        d.dataDir = podaci.put;
-        d.picturesDir = podaci.put + "/pictures";
+        d.dataDir = podaci.path();
+        d.picturesDir = podaci.path() + "/pictures";
         d.profile.permissions = opcije.dozvole;
         eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({podaci.path(), true}));
 
         eng::CameraSystemOptions c;
         c.profileCameras = opcije.kamere;
@@ -129,7 +114,7 @@ public:
     }
 
     eng::Scene& scena() { return engine->scene(); }
-    std::string Folder() const { return podaci.put + Podesavanja::ime_foldera; }
+    std::string Folder() const { return podaci.path() + Podesavanja::ime_foldera; }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine->Frame();
@@ -178,7 +163,7 @@ public:
     static int BrojLinija(const std::string& tekst) { return eng::Log::Count(tekst); }
 
     Opcije opcije;
-    PrivremeniFolder podaci;
+    testsupport::TempDir podaci{"kamera"};
     CameraHook hook;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;

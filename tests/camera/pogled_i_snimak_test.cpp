@@ -22,7 +22,7 @@
 
 namespace {
 
-using kamera_test::PrivremeniFolder;
+using testsupport::TempDir;
 
 struct ViewportSlucaj {
     int w, h;
@@ -138,11 +138,11 @@ TEST(ScreenApplicationShot, StampIsUtcTwoDigitYearToSeconds) {
 }
 
 TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
-    PrivremeniFolder f;
+    TempDir f{"kamera"};
     const std::string zig = "240131235907";
     std::vector<std::string> imena;
     for (int i = 0; i < 12; ++i) {
-        const std::string put = kontrolaKamere::PutanjaNoveSlike(f.put, zig);
+        const std::string put = kontrolaKamere::PutanjaNoveSlike(f.path(), zig);
         ASSERT_FALSE(eng::Files::FileExists(put)) << put;
         ASSERT_TRUE(eng::Files::WriteAll(put, std::vector<uint8_t>{1, 2, 3}).ok());
         imena.push_back(eng::Files::FileName(put));
@@ -161,17 +161,17 @@ TEST(ScreenApplicationShot, SameSecondNamesNeverClashAndSortInCaptureOrder) {
 
     // A removed earlier picture does not give its name to a later one (it would sort
     // before pictures taken before it).
-    eng::Files::Delete(f.put + "/Photo0240131235907_1.png");
-    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.put, zig)), "Photo0240131235907_~12.png");
+    eng::Files::Delete(f.path() + "/Photo0240131235907_1.png");
+    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.path(), zig)), "Photo0240131235907_~12.png");
     // Another second starts again without a suffix.
-    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.put, "240131235908")),
+    EXPECT_EQ(eng::Files::FileName(kontrolaKamere::PutanjaNoveSlike(f.path(), "240131235908")),
               "Photo0240131235908.png");
 }
 
 // Two runs saving pictures of the same second into one folder at once: every picture
 // gets a name of its own and none is replaced.
 TEST(ScreenApplicationShot, RacingRunsNeverOverwriteEachOthersPictures) {
-    PrivremeniFolder f;
+    testsupport::TempDir f("snimak");
     const std::string zig = "240131235907";
     constexpr int kRuns = 2, kPictures = 25;
     std::vector<pid_t> runs;
@@ -182,7 +182,7 @@ TEST(ScreenApplicationShot, RacingRunsNeverOverwriteEachOthersPictures) {
             for (int i = 0; i < kPictures; ++i) {
                 const std::string sadrzaj = "run " + std::to_string(r) + " picture " + std::to_string(i);
                 auto put = kontrolaKamere::SacuvajNovuSliku(
-                    f.put, zig, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sadrzaj.data()), sadrzaj.size()));
+                    f.path(), zig, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sadrzaj.data()), sadrzaj.size()));
                 if (!put) _exit(1);
             }
             _exit(0);
@@ -195,7 +195,7 @@ TEST(ScreenApplicationShot, RacingRunsNeverOverwriteEachOthersPictures) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     std::set<std::string> sadrzaji;
-    const auto fajlovi = eng::Files::ListFiles(f.put);
+    const auto fajlovi = eng::Files::ListFiles(f.path());
     for (const std::string& put : fajlovi) {
         auto b = eng::Files::ReadAll(put);
         ASSERT_TRUE(b.ok());

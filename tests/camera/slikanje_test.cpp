@@ -13,6 +13,7 @@
 
 #include "effects/kontrola_efekata.h"
 #include "kamera_okruzenje.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -71,11 +72,11 @@ Opcije MirnaKamera(int w, int h, const std::string& slika) {
 
 class Slikanje : public ::testing::Test {
 protected:
-    kamera_test::PrivremeniFolder slike;
+    testsupport::TempDir slike{"kamera"};
 };
 
 TEST_F(Slikanje, SavesExactlyTheSquareViewWithTheOverlay) {
-    KameraOkruzenje t(MirnaKamera(480, 800, NapraviSliku(slike.put)));
+    KameraOkruzenje t(MirnaKamera(480, 800, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 1);  // effect 1 has overlay 0
     t.OtvoriKameru();
@@ -139,7 +140,8 @@ TEST_F(Slikanje, SavesExactlyTheSquareViewWithTheOverlay) {
 
 // The final file cannot be written (here: the file size limit, as on a full disk).
 TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    testsupport::ExpectError expected("kontrolaKamere: picture not saved: Files: cannot write");
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
@@ -182,7 +184,9 @@ TEST_F(Slikanje, FinalWriteFailureSavesNothingAndComesBack) {
 // The picture folder became a regular file: the screen capture itself cannot be written.
 // The engine says so, and the capture ends at once instead of waiting out its 5 s.
 TEST_F(Slikanje, UnwritableFolderEndsTheCaptureAtOnce) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    testsupport::ExpectError expected1("Engine: screen capture to ");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed");
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     kontrolaKamere::Sada = FiksnoVreme;
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
@@ -209,6 +213,8 @@ TEST_F(Slikanje, UnwritableFolderEndsTheCaptureAtOnce) {
 // leftover temporary file of the same second (an interrupted capture) must not be taken
 // for this capture's screen shot.
 TEST_F(Slikanje, FailedCaptureNeverTakesALeftoverForTheCapture) {
+    testsupport::ExpectError expected1("Engine: screen capture /");
+    testsupport::ExpectError expected2("kontrolaKamere: picture not saved: the screen capture failed");
     Opcije o;
     o.sirina = 480;
     o.visina = 800;
@@ -237,7 +243,7 @@ TEST_F(Slikanje, FailedCaptureNeverTakesALeftoverForTheCapture) {
 // Leaving the screen in the middle of a capture stops it; what it left is no picture, and
 // the next appearance is clean.
 TEST_F(Slikanje, LeavingMidCaptureLeavesNoPicture) {
-    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.put)));
+    KameraOkruzenje t(MirnaKamera(240, 400, NapraviSliku(slike.path())));
     t.OtvoriKameru();
     kontrolaKamere& k = *t.k;
     t.Dodirni(k.screenshot_dugme);

@@ -28,8 +28,10 @@
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "settings/notifikacije.h"
 #include "settings/zvuci.h"
-#include "tests/core/fake_device.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/temp_dir.h"
 
 // Writes down the named messages it receives (string argument or none).
 class Snimac : public eng::Component {
@@ -46,6 +48,7 @@ class CoreScene : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
     FakeDevice* device = nullptr;
+    testsupport::TempDir folder_{"core"};
     std::filesystem::path dataDir;
     eng::Camera* cam = nullptr;
     Komunikacija* hub = nullptr;
@@ -53,13 +56,13 @@ protected:
     Zvuci* zvuci = nullptr;
     eng::GameObject *pocetni = nullptr, *kamera = nullptr, *holder = nullptr, *crop = nullptr, *slika = nullptr,
                     *galerija = nullptr, *shareMeni = nullptr, *rate = nullptr;
+    RecordingNotifications* obavestenja = nullptr;
     Snimac* kameraSnimac = nullptr;
     Snimac* galerijaSnimac = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-core-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dataDir = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dataDir = folder_.path();
         eng::Files::SetPersistentDataPath(dataDir.string());
         ASSERT_TRUE(eng::Prefs::Open(""));
         eng::Prefs::DeleteAll();
@@ -69,6 +72,7 @@ protected:
         Komunikacija::broj_rate_a = 0;
         Komunikacija::Sada = [] { return std::chrono::system_clock::now(); };
         device = FakeDevice::Install();
+        obavestenja = RecordingNotifications::Install();
         eng::EngineConfig cfg;
         cfg.render = false;
         engine = std::make_unique<eng::Engine>(cfg);
@@ -79,8 +83,6 @@ protected:
         eng::Input::Reset();
         eng::Prefs::Close();
         Komunikacija::Sada = [] { return std::chrono::system_clock::now(); };
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
     }
 
     // Builds the scene; `gotovo` runs after assembly, before the scene is loaded.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/core/core_scene.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     const std::string file = (dataDir / "prefs.sqlite").string();
     ASSERT_TRUE(eng::Prefs::Open(file));
     Komunikacija::Sada = [t] { return time_point_cast<system_clock::duration>(t); };
-    Build();
+    // With the reminders in the scene, the pause also schedules them.
+    testsupport::ExpectError reminderLines("NotificationTag");
+    device->held.insert("android.permission.POST_NOTIFICATIONS");
+    Build([this] { engine->scene().CreateObject("Notifikacije")->AddComponent<Notifikacije>(); });
     engine->SetPaused(true);
 
     // Read by a second connection: the value is on disk, not only in the store.
@@ -106,8 +110,8 @@ TEST_F(Hub, PauseStoresTheTimeDurablyAsMarkedTicks) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(stored, Komunikacija::VremeIzlazaTekst(time_point_cast<system_clock::duration>(t)));
-    EXPECT_TRUE(eng::Log::Contains(
-        "Komunikacija: ZakaziNotifikacije - no reminder scheduler in this build, nothing scheduled"));
+    // The pause also leaves the three reminders pending.
+    EXPECT_EQ(obavestenja->pending.size(), 3u);
 }
 
 TEST_F(Hub, ChosenPictureGoesToTheCropScreen) {
@@ -137,6 +141,7 @@ TEST_F(Hub, ChosenPictureGoesToTheCropScreen) {
 }
 
 TEST_F(Hub, NamedCallbacks) {
+    testsupport::ExpectError expected("Komunikacija: unknown callback \"NepoznatPoziv\"");
     Build();
     struct Prelaz {
         const char* arg;
@@ -336,6 +341,8 @@ TEST_F(Hub, SecondInstancesDestroyTheirOwnObjects) {
 }
 
 TEST_F(Hub, DeviceServicesForTheScreens) {
+    testsupport::ExpectError expected1("HAS NETWORK CONNECTION - ANDROID : False");
+    testsupport::ExpectError expected2("URL: fb://page/1, cought an error!");
     Build();
     device->lastPicture = "/dcim/newest.jpg";
     hub->ProveriZadnjuSliku();

@@ -2,6 +2,7 @@
 // counter with the notification permission and the rating prompt, the hand-overs, and
 // the permission chains of the camera and gallery buttons.
 #include "tests/core/core_scene.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ TEST_F(StartScreen, BackKeyQuitsAtOnce) {
 }
 
 TEST_F(StartScreen, StartCounterAndNotificationPermission) {
+    testsupport::ExpectError expected("NOTIFICATIONS PERMISSION");
     struct Slucaj {
         int prethodno;
         bool dozvolaVecData;
@@ -89,6 +91,7 @@ TEST_F(StartScreen, StartCounterAndNotificationPermission) {
 }
 
 TEST_F(StartScreen, RatingPromptOnStart) {
+    testsupport::ExpectError expected("NOTIFICATIONS PERMISSION");
     struct Slucaj {
         int prethodno;
         double sati;
@@ -207,6 +210,8 @@ TEST_F(StartScreen, RefusedCameraIsAskedAgainOnTheNextPress) {
 }
 
 TEST_F(StartScreen, GalleryPermissionByApiLevel) {
+    testsupport::ExpectError expected1("GALERIJA - MISC HELPER CHECK AND REQUEST PERMISSION");
+    testsupport::ExpectError expected2("GALERIJA - TRAZI PERMISIJU");
     struct Slucaj {
         int api;
         const char* dozvola;
@@ -249,6 +254,8 @@ TEST_F(StartScreen, GalleryPermissionByApiLevel) {
 }
 
 TEST_F(StartScreen, GalleryGrantInTheCameraFlowGoesToTheCamera) {
+    testsupport::ExpectError expected1("GALERIJA - MISC HELPER CHECK AND REQUEST PERMISSION");
+    testsupport::ExpectError expected2("GALERIJA - TRAZI PERMISIJU");
     Build();
     Frames(1);
     pocetni->SetActive(false);
@@ -271,6 +278,7 @@ TEST_F(StartScreen, GalleryGrantInTheCameraFlowGoesToTheCamera) {
 }
 
 TEST_F(StartScreen, PermissionDialogMessagesFromTheDeviceLibrary) {
+    testsupport::ExpectError expected("GALERIJA - TRAZI PERMISIJU");
     struct Slucaj {
         const char* poruka;
         const char* arg;

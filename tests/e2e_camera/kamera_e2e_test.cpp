@@ -3,8 +3,6 @@
 // self-timer, a refused camera permission, and the camera order of a three-camera phone.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,14 +23,9 @@ namespace {
 class Pokretanje : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-e2e-kamera-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        koren = tmpl;
+        koren = folder.path();
+        ASSERT_FALSE(koren.empty());
         podaci = koren + "/data";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(koren, ec);
     }
 
     void Pisi(const std::string& put, const std::string& tekst) {
@@ -40,16 +33,16 @@ protected:
         f << tekst;
     }
 
-    // Runs velmora with the script; returns the exit status.
-    int Pokreni(const std::string& skripta, const std::string& dodatno) {
+    // Runs velmora with the script; returns the exit status (the output goes to `izlaz`).
+    int Pokreni(const std::string& skripta, const std::vector<std::string>& dodatno) {
         testsupport::SeedAnsweredConsent(podaci);
         Pisi(koren + "/skripta.vms", skripta);
-        const std::string cmd = "XDG_PICTURES_DIR='" + koren + "/pictures' SDL_AUDIODRIVER=dummy " +
-                                "SDL_VIDEODRIVER=offscreen '" + std::string(VELMORA_BINARY_DIR) +
-                                "/velmora' --headless --log-level error --data-dir '" + podaci + "' --script '" +
-                                koren + "/skripta.vms' " + dodatno + " > '" + koren + "/out.txt' 2>&1";
-        const int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::vector<std::string> args{"--headless", "--log-level", "error", "--data-dir", podaci,
+                                      "--script", koren + "/skripta.vms"};
+        args.insert(args.end(), dodatno.begin(), dodatno.end());
+        const testsupport::AppRun r = testsupport::RunVelmora(args, {"XDG_PICTURES_DIR=" + koren + "/pictures"});
+        izlaz = r.output;
+        return r.status;
     }
 
     std::vector<std::string> Log() const {
@@ -90,7 +83,8 @@ protected:
         return put;
     }
 
-    std::string koren, podaci;
+    testsupport::TempDir folder{"e2e-kamera"};
+    std::string koren, podaci, izlaz;
 };
 
 // The capture rectangle of a w × h screen, as the camera screen computes it.
@@ -126,8 +120,8 @@ TEST_F(Pokretanje, CaptureSavesTheSquareViewOfTheCapturedFrame) {
           << "tap @screenshot_dugme\n"
           << "screenshot " << snimak << " " << e.uvecanje << "\n"
           << "wait 1\nquit\n";
-        ASSERT_EQ(Pokreni(s.str(), "--screen " + std::to_string(e.w) + "x" + std::to_string(e.h) +
-                                       " --camera image:" + kamera),
+        ASSERT_EQ(Pokreni(s.str(), {"--screen", std::to_string(e.w) + "x" + std::to_string(e.h),
+                                        "--camera", "image:" + kamera}),
                   0);
         const auto slike = Slike();
         ASSERT_EQ(slike.size(), 1u);
@@ -163,7 +157,7 @@ TEST_F(Pokretanje, SixSecondTimerCountsDownThenCapturesAndIgnoresButtons) {
         "wait 4\n"
         "screenshot " + koren + "/odbrojavanje.png\n"
         "wait 2.5\nquit\n";
-    ASSERT_EQ(Pokreni(skripta, "--screen 540x960 --camera synthetic"), 0);
+    ASSERT_EQ(Pokreni(skripta, {"--screen", "540x960", "--camera", "synthetic"}), 0);
     std::vector<std::string> brojevi;
     for (const auto& l : Linije("kontrolaKamere: odbrojavanje ")) brojevi.push_back(l.substr(29));
     EXPECT_EQ(brojevi, (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
@@ -187,7 +181,7 @@ TEST_F(Pokretanje, RefusedCameraPermissionKeepsTheStartScreenAndAsksAgain) {
     Pisi(koren + "/profil.txt", "permission android.permission.CAMERA = deny\n");
     ASSERT_EQ(Pokreni("tap @dugme_camera\nwait 2\ntap @dugme_camera\nwait 2\n"
                       "screenshot " + koren + "/pocetni.png\nquit\n",
-                      "--screen 540x960 --camera synthetic --device-profile '" + koren + "/profil.txt'"),
+                      {"--screen", "540x960", "--camera", "synthetic", "--device-profile", koren + "/profil.txt"}),
               0);
     EXPECT_EQ(Linije("Device: permission android.permission.CAMERA requested").size(), 2u);
     EXPECT_TRUE(Linije("OnEnableKontrolaKamere").empty());
@@ -204,7 +198,7 @@ TEST_F(Pokretanje, ThreeCameraPhoneOpensTheLastFrontOneThenSwitchesZeroOne) {
     ASSERT_EQ(Pokreni("tap @dugme_camera\nwait 1.6\n"
                       "tap @switch_kamera_dugme\nwait 0.6\n"
                       "tap @switch_kamera_dugme\nwait 0.6\nquit\n",
-                      "--screen 540x960 --device-profile '" + koren + "/profil.txt'"),
+                      {"--screen", "540x960", "--device-profile", koren + "/profil.txt"}),
               0);
     EXPECT_EQ(Linije("kontrolaKamere: camera "),
               (std::vector<std::string>{"kontrolaKamere: camera 2 \"Front wide\"", "kontrolaKamere: camera 0 \"Rear\"",

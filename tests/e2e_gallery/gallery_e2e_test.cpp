@@ -6,14 +6,6 @@
 // second copy of a picture.
 #include <gtest/gtest.h>
 
-#include "tests/support/run_app.h"
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
+#include "tests/support/run_app.h"
 
 namespace {
 
@@ -42,33 +35,23 @@ constexpr const char* kJosJedna =
 class GalerijaE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-e2e-galerija-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        koren = tmpl;
+        koren = folder.path();
+        ASSERT_FALSE(koren.empty());
         podaci = koren + "/data";
         album = koren + "/pictures/Velmora";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(koren, ec);
-    }
 
-    std::string Komanda(const std::string& skripta) {
-        std::ofstream(koren + "/skripta.vms") << skripta;
-        return "XDG_PICTURES_DIR='" + koren + "/pictures' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" +
-               std::string(VELMORA_BINARY_DIR) + "/velmora' --headless --camera synthetic --screen 540x960" +
-               " --log-level error --data-dir '" + podaci + "' --script '" + koren + "/skripta.vms' > '" + koren +
-               "/out.txt' 2>&1";
-    }
     int Pokreni(const std::string& skripta) {
         testsupport::SeedAnsweredConsent(podaci);
-        const int st = std::system(Komanda(skripta).c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::ofstream(koren + "/skripta.vms") << skripta;
+        const testsupport::AppRun r = testsupport::RunVelmora(
+            {"--headless", "--camera", "synthetic", "--screen", "540x960", "--log-level", "error", "--data-dir",
+             podaci, "--script", koren + "/skripta.vms"},
+            {"XDG_PICTURES_DIR=" + koren + "/pictures"});
+        izlaz = r.output;
+        return r.status;
     }
-    std::string Izlaz() const {
-        std::ifstream in(koren + "/out.txt");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Izlaz() const { return izlaz; }
 
     std::vector<std::string> Log() const {
         std::ifstream f(podaci + "/velmora.log");
@@ -107,7 +90,8 @@ protected:
         return n;
     }
 
-    std::string koren, podaci, album;
+    testsupport::TempDir folder{"e2e-galerija"};
+    std::string koren, podaci, album, izlaz;
 };
 
 TEST_F(GalerijaE2E, ThreeCapturesShowTheNewestAndPagingWraps) {

@@ -5,6 +5,7 @@
 // configuration shows the manage-consent entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,9 @@ TEST(SettingsEndToEnd, AgeAndConsentAnswersAreStoredAndHonoured) {
     const std::vector<std::string> args = {"--headless", "--camera", "synthetic", "--log-level", "info",
                                            "--data-dir", dir / "data", "--script", dir / "s.vms",
                                            "--device-profile", dir / "profile.txt"};
-    // First start (no answers seeded): 18 − 6 = 12, under age; the form is declined.
+    // First start (the data folder exists, so no answers are seeded): 18 − 6 = 12, under
+    // age; the form is declined.
+    std::filesystem::create_directories(dir / "data");
     testsupport::WriteFile(dir / "s.vms",
                            "wait 0.5\n"
                            "tap @dugme_minus\ntap @dugme_minus\ntap @dugme_minus\n"

@@ -23,6 +23,7 @@
 #include "gallery/kontrola_galerije.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/camera.h"
@@ -35,6 +36,7 @@
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
 #include "settings/zvuci.h"
+#include "tests/support/temp_dir.h"
 #include "ui/animacije_naslova.h"
 
 // Writes down the named messages it receives (any argument).
@@ -50,6 +52,7 @@ public:
 class GalleryScene : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<testsupport::TempDir> folder_;
     std::filesystem::path dir;
     std::string folder;  // the picture folder
     std::string album;   // the device gallery's "Velmora" album
@@ -66,10 +69,10 @@ protected:
     // Fresh folders, store and device for a screen of w × h (tests of other shapes call it again).
     void Pripremi(int w, int h) {
         engine.reset();
-        if (!dir.empty()) Obrisi();
-        char tmpl[] = "/tmp/velmora-gallery-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        folder_.reset();  // the previous shape's folder goes first
+        folder_ = std::make_unique<testsupport::TempDir>("gallery");
+        ASSERT_FALSE(folder_->path().empty());
+        dir = folder_->path();
         eng::Files::SetPersistentDataPath(dir.string());
         folder = (dir / "Velmora").string();
         album = (dir / "pics" / "Velmora").string();
@@ -84,6 +87,7 @@ protected:
         opt.dataDir = dir.string();
         opt.picturesDir = (dir / "pics").string();
         eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
         eng::EngineConfig cfg;
         cfg.render = false;
         cfg.screenWidth = w;
@@ -96,11 +100,7 @@ protected:
         engine.reset();
         eng::Input::Reset();
         eng::Prefs::Close();
-        Obrisi();
-    }
-    void Obrisi() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        folder_.reset();
     }
 
     // Builds and loads the scene (the gallery stays off).

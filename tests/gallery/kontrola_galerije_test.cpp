@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "share/kontrola_share_menija.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void OcekujBlizu(eng::Vec3 a, eng::Vec3 b) {
 // ------------------------------------------------------------------ listing
 
 TEST_F(GalleryScene, ListsFilesContainingPhoto0InNameOrder) {
+    testsupport::ExpectError expected("xPhoto0.txt: Image: not a PNG or JPEG file");
     const std::string b = Slika("Photo0240101000002.png", 8);
     const std::string a = Slika("Photo0240101000001.png", 9);
     Slika("Photo1240101000003.png", 10);  // a capture's temporary file
@@ -249,6 +251,8 @@ TEST_F(GalleryScene, OnePictureDoesNotPage) {
 }
 
 TEST_F(GalleryScene, BrokenPicturesAreSkippedWhenShownAndPagedPast) {
+    testsupport::ExpectError expected1("Photo0240101000002.png: Image: not a PNG or JPEG file");
+    testsupport::ExpectError expected2("Photo0240101000003.png: Png: corrupt or truncated data");
     eng::Image img(40, 40);
     img.Fill(10, 200, 30, 255);
     auto png = eng::EncodePng(img, eng::PngLevel::Stored);

@@ -3,6 +3,7 @@
 #include "tests/gallery/gallery_scene.h"
 
 #include "gallery/postavi_zadnju_sliku_iz_galerije.h"
+#include "tests/support/log_expectations.h"
 
 class ThumbnailTest : public GalleryScene {
 protected:
@@ -43,6 +44,7 @@ TEST_F(ThumbnailTest, LoadsTheStoredPictureWhileTheScreenIsVisible) {
 }
 
 TEST_F(ThumbnailTest, SwitchedOffWithoutAUsablePicture) {
+    testsupport::ExpectError expected("PostaviZadnjuSlikuIzGalerije: cannot load");
     struct Slucaj {
         const char* opis;
         bool ekranVidljiv;

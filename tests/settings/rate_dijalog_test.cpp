@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/settings/settings_scene.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ TEST_F(Rating, DesktopOpensTheWebPagesWhenTheAppSchemesDoNotOpen) {
 TEST_F(Rating, AFailingUrlOpenerIsLoggedAndNothingElseHappens) {
     Sastavi();
     device->urlFails = true;
+    testsupport::ExpectError ocekivano(", cought an error!");
     hub->MailTo();
     hub->Rate();
     EXPECT_TRUE(eng::Log::Contains("URL: " + Komunikacija::privacy_policy_url + ", cought an error!"));

@@ -9,6 +9,7 @@
 #include "settings/kontrola_saglasnosti.h"
 #include "settings/provera_konekcije.h"
 #include "tests/settings/settings_scene.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(Gate, OfflineStartWaitsAndTheDialogGoesWithinASecondOfTheConnection) {
     Saglasnost::StoreAge(30);
     Saglasnost::StoreDecision(true);
     device->network = false;
+    testsupport::ExpectError mreza("HAS NETWORK CONNECTION - ANDROID : ");
     Sastavi();
     Frames(2);
     ASSERT_TRUE(dijalog->gameObject()->activeSelf());
@@ -160,6 +162,7 @@ TEST_F(Gate, OfflineStartWaitsAndTheDialogGoesWithinASecondOfTheConnection) {
 }
 
 TEST_F(Gate, FirstStartAsksTheAgeThenShowsTheFormAndLaterStartsPass) {
+    testsupport::ExpectError mreza("HAS NETWORK CONNECTION - ANDROID : True");
     Sastavi();
     Frames(2);
     EXPECT_FALSE(dijalog->gameObject()->activeSelf()) << "online: no dialog";

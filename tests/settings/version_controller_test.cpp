@@ -5,7 +5,8 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs.h"
 #include "settings/version_controller.h"
-#include "tests/core/fake_device.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/log_expectations.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST_F(Versions, NoStoredStartVersion) {
 }
 
 TEST_F(Versions, UnreadableVersionIsRecordedAtTheNextGoodStart) {
+    testsupport::ExpectError expected("VersionController: the installed version code could not be read");
     Run(0);
     EXPECT_FALSE(eng::Prefs::HasKey("start_version"));
     EXPECT_FALSE(VersionController::FIRST_ENTER);

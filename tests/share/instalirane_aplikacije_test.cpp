@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs.h"
 #include "share/instalirane_aplikacije.h"
-#include "tests/core/fake_device.h"
+#include "tests/support/fake_device.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "core/podesavanja.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
+#include "platform/device/notifications.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -27,6 +28,7 @@
 #include "share/kontrola_share_menija.h"
 #include "share/kontrola_share_menija_treci_red.h"
 #include "share/kontrola_share_menija_za_redove.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ public:
 class ShareMenu : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
+    testsupport::TempDir folder_{"share"};
     std::filesystem::path dir;
     eng::Camera* cam = nullptr;
     Zvuci* zvuci = nullptr;
@@ -57,9 +60,8 @@ protected:
     std::array<eng::GameObject*, 5> meniji{};
 
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-share-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(folder_.path().empty());
+        dir = folder_.path();
         eng::Files::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(eng::Prefs::Open(""));
         eng::Prefs::DeleteAll();
@@ -71,13 +73,12 @@ protected:
         opt.dataDir = dir.string();
         opt.picturesDir = (dir / "pics").string();
         eng::Device::Install(eng::MakeDesktopDevice(opt));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
     }
     void TearDown() override {
         engine.reset();
         eng::Input::Reset();
         eng::Prefs::Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // A button: collider, child 0 with two coloured parts, child 1 the icon holder.

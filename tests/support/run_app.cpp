@@ -20,16 +20,6 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-    if (char* p = mkdtemp(tmpl.data())) path_ = p;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 std::string VelmoraBinary() { return std::string(VELMORA_BINARY_DIR) + "/velmora"; }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -44,49 +34,77 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutSeconds) {
+AppRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, int timeoutSeconds) {
     AppRun run;
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return run;
+    // A home of its own: nothing the program does can reach the user's folders.
+    TempDir home("home");
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0) return run;
+    if (pipe(errPipe) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return run;
+    }
+    // Everything the child needs is prepared before fork: it only calls exec-safe functions.
+    std::vector<std::string> all{binary};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> fullEnv{"SDL_AUDIODRIVER=dummy",
+                                     "SDL_VIDEODRIVER=offscreen",
+                                     "HOME=" + home.path(),
+                                     "XDG_CONFIG_HOME=" + (home / ".config"),
+                                     "XDG_DATA_HOME=" + (home / ".local/share"),
+                                     "XDG_CACHE_HOME=" + (home / ".cache"),
+                                     "XDG_STATE_HOME=" + (home / ".local/state")};
+    fullEnv.insert(fullEnv.end(), env.begin(), env.end());
+
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(pipefd[1], 1);
-        dup2(pipefd[1], 2);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        for (const auto& kv : env) {
+        for (const auto& kv : fullEnv) {
             const auto eq = kv.find('=');
-            if (eq != std::string::npos) setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+            if (eq != std::string::npos) setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
         }
-        std::vector<std::string> all{VelmoraBinary()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipefd[1]);
+    close(outPipe[1]);
+    close(errPipe[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buf[4096];
-    for (;;) {
-        pollfd p{pipefd[0], POLLIN, 0};
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0) {
             kill(pid, SIGKILL);
-            run.output += "\n[test: velmora killed after the time limit]\n";
+            run.output += "\n[test: " + binary + " killed after the time limit]\n";
             break;
         }
-        if (poll(&p, 1, std::min(left, 1000)) <= 0) continue;
-        const ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n <= 0) break;
-        run.output.append(buf, size_t(n));
+        pollfd p[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        if (poll(p, 2, std::min(left, 1000)) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(p[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                (i == 0 ? outOpen : errOpen) = false;
+                continue;
+            }
+            (i == 0 ? run.out : run.err).append(buf, size_t(n));
+            run.output.append(buf, size_t(n));
+        }
     }
-    close(pipefd[0]);
+    close(outPipe[0]);
+    close(errPipe[0]);
     int st = 0;
     waitpid(pid, &st, 0);
     run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -102,6 +120,10 @@ void SeedAnsweredConsent(const std::string& dataDir) {
     eng::Prefs::SetInt(Saglasnost::kKljucGodina, 30);
     eng::Prefs::SetInt(Saglasnost::kKljucOdluke, 1);
     eng::Prefs::Close();
+}
+
+AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutSeconds) {
+    return RunProgram(VelmoraBinary(), args, env, timeoutSeconds);
 }
 
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs,

@@ -5,39 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace testsupport {
 
 struct AppRun {
     int status = -1;        // exit status (or 128 + signal)
-    std::string output;     // stdout and stderr together
-};
-
-// A temporary directory removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    std::string output;     // stdout and stderr together, in the order they came
+    std::string out, err;   // each on its own
 };
 
 std::string VelmoraBinary();
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
-// Runs velmora with `args` (no shell), extra environment entries "K=V", a time limit.
+// Runs `binary` with `args` (no shell) and a time limit, after which it is killed. The
+// child runs headless (dummy audio, offscreen video, no display) with a temporary HOME
+// and XDG folders of its own; `env` entries "K=V" come on top.
+AppRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {}, int timeoutSeconds = 240);
+// RunProgram for the velmora executable.
 AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   int timeoutSeconds = 240);
 // Stores the answers of the first start's age screen and consent form (an adult who
-// agreed) in the preference store of `dataDir` (created when missing), so that a run
-// goes straight to the start screen. Does nothing when the store exists already.
+// agreed) in the preference store of `dataDir` (created when missing), so that a run goes
+// straight to the start screen. Does nothing when the store exists already.
 void SeedAnsweredConsent(const std::string& dataDir);
-// Writes `script` to dir/script.vms and runs velmora headless on dir/data (consent answered,
-// see SeedAnsweredConsent).
+// Writes `script` to dir/script.vms and runs velmora headless on dir/data (consent
+// answered, see SeedAnsweredConsent).
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
                  const std::vector<std::string>& env = {});
 // Every file name in a folder (sorted), or empty when it does not exist.

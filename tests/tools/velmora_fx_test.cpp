@@ -1,8 +1,6 @@
 // velmora-fx end to end: the built binary on files in a fresh temporary folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +13,8 @@
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
-#include "tests/platform_grading/photo_like.h"
+#include "tests/platform/grading/photo_like.h"
+#include "tests/support/run_app.h"
 
 namespace {
 
@@ -39,26 +38,20 @@ class VelmoraFxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kTool)) << kTool << " is not built";
-        char tmpl[] = "/tmp/velmora-fx-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        ASSERT_FALSE(folder_.path().empty());
+        dir_ = folder_.path();
     }
 
-    // Runs the tool with `args` (already shell-safe: temporary paths have no spaces).
+    // Runs the tool with `args`, split at spaces (the temporary paths have none).
     ToolRun Tool(const std::string& args) {
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string cmd = kTool + " " + args + " >" + out.string() + " 2>" + err.string();
+        std::vector<std::string> argv;
+        std::istringstream words(args);
+        for (std::string w; words >> w;) argv.push_back(w);
+        const testsupport::AppRun run = testsupport::RunProgram(kTool, argv);
         ToolRun r;
-        int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadText(out);
-        r.err = ReadText(err);
-        fs::remove(out);
-        fs::remove(err);
+        r.status = run.status;
+        r.out = run.out;
+        r.err = run.err;
         return r;
     }
 
@@ -74,6 +67,7 @@ protected:
         return img.ok() ? img.value() : eng::Image();
     }
 
+    testsupport::TempDir folder_{"fx-test"};
     fs::path dir_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/engine/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
+#include "tests/support/log_expectations.h"
 #include "ui/animacije_naslova.h"
 
 namespace {
@@ -37,6 +38,8 @@ protected:
 };
 
 TEST_F(Titles, AnimateSwitchesOnTheChildPlacesItAndPlays) {
+    testsupport::ExpectError expected1("AnimacijeNaslova: no title 0 or clip 9");
+    testsupport::ExpectError expected2("AnimacijeNaslova: no title 9 or clip 3");
     eng::GameObject* root = engine->scene().CreateObject("AnimacijeNaslova");
     auto* anim = root->AddComponent<AnimacijeNaslova>();
     for (int i = 0; i < 4; ++i) {

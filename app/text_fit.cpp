@@ -1,0 +1,63 @@
+// Text measuring with the renderer's own layout.
+#include "app/text_fit.h"
+
+#include <cmath>
+
+#include "localization/spisak_tekstova.h"
+#include "platform/engine/renderers.h"
+#include "platform/text/text_layout.h"
+
+namespace {
+
+// The scale an object's parents give it (rotation is not used by labels).
+eng::Vec2 SkalaRoditelja(const eng::GameObject* o) {
+    eng::Vec2 s{1, 1};
+    for (const eng::GameObject* p = o->parent(); p; p = p->parent()) {
+        s.x *= p->localScale.x;
+        s.y *= p->localScale.y;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool MeraTeksta::staje() const {
+    constexpr float kLuft = 0.5f;
+    return nedostaje == 0 && visina <= okvirVisina + kLuft && std::fabs(pomak) + sirina / 2 <= okvirSirina / 2 + kLuft;
+}
+
+std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screenWidth, int screenHeight) {
+    (void)screenWidth;
+    std::vector<MeraTeksta> mere;
+    eng::text::TextLayouter layouter;
+    std::vector<eng::text::PlacedGlyph> glyphs;
+    const float k = float(screenHeight) / 10.0f;  // pixels per world unit
+    for (const Tekstovi& t : spisak.tekstovi) {
+        if (t.Tip_doticnog_teksta != Tip_teksta::Standardan_3d_Text || !t.transform_teksta) continue;
+        if (!(t.okvir.x > 0) || !(t.okvir.y > 0)) continue;
+        const eng::TextLabel* label = t.transform_teksta->GetComponent<eng::TextLabel>();
+        if (!label) continue;
+        const eng::Vec2 r = SkalaRoditelja(t.transform_teksta);
+        const eng::Vec3& s = t.transform_teksta->localScale;
+        eng::text::LayoutStyle style;
+        style.lineHeight = label->characterSize * r.y * s.y * k;
+        style.lineSpacing = label->lineSpacing;
+        style.wrapWidth = label->wrapWidth > 0 ? label->wrapWidth * r.x * s.x * k : 0;
+        style.anchor = label->anchor;
+        style.alignment = label->alignment;
+        style.richText = label->richText;
+        glyphs.clear();
+        const eng::text::TextBox box = layouter.Layout(label->font.get(), label->text, style, 0, 0, glyphs);
+        MeraTeksta m;
+        m.opis = t.opis_teksta;
+        m.broj = t.redni_broj_u_xml_u;
+        m.sirina = box.width;
+        m.visina = box.height;
+        m.okvirSirina = t.okvir.x * r.x * k;
+        m.okvirVisina = t.okvir.y * r.y * k;
+        m.pomak = (t.transform_teksta->localPosition.x - t.osnovna_pozicija.x) * r.x * k;
+        m.nedostaje = box.missing;
+        mere.push_back(std::move(m));
+    }
+    return mere;
+}

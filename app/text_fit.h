@@ -1,0 +1,25 @@
+// Measuring the catalogued texts as the renderer lays them out: for every entry of the
+// text catalogue, the size of its drawn block against its box on a given screen, and the
+// characters that no font has. The language resources' scale factors come from this
+// measure (tools/fit_texts), and the tests check every language with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Spisak_Tekstova;
+
+struct MeraTeksta {
+    std::string opis;     // the entry's description (parent/name)
+    int broj = 0;         // its text number
+    float sirina = 0, visina = 0;          // the drawn block, pixels
+    float okvirSirina = 0, okvirVisina = 0;  // its box, pixels
+    float pomak = 0;      // horizontal offset from the box centre, pixels
+    int nedostaje = 0;    // characters drawn as the missing-glyph box
+    // Inside the box (half a pixel of slack for rounding).
+    bool staje() const;
+};
+
+// Every localised entry with a box, on a screen of screenWidth × screenHeight pixels
+// (the main camera shows 10 world units of height).
+std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screenWidth, int screenHeight);

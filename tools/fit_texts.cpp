@@ -1,0 +1,134 @@
+// fit_texts: sets the scale factor of every text in the language resources so that it
+// fits its box on every screen shape. Run by hand after a translation changes:
+//
+//   fit_texts assets/Lokalizacija
+//
+// It builds the whole scene headless at 1080 × 1920 and 1080 × 2400, puts every language
+// in at scale 1, measures each catalogued label with the renderer's layout and writes the
+// largest scale (at most 1, in hundredths) at which the text fits all of its boxes into
+// the first attribute of that text. Everything else in the files stays as it is.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "app/text_fit.h"
+#include "localization/spisak_tekstova.h"
+#include "platform/base/log.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
+#include "platform/files/files.h"
+#include "platform/prefs/prefs.h"
+
+namespace {
+
+std::vector<std::string> Linije(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> l;
+    for (std::string s; std::getline(in, s);) l.push_back(s);
+    return l;
+}
+
+// The text lines ("<t s=\"…\" …>") in order; their scale attribute is the first one.
+bool JeTekst(const std::string& l) { return l.find("<t s=\"") != std::string::npos; }
+
+std::string SaSkalom(const std::string& l, const std::string& skala) {
+    const size_t a = l.find("s=\"") + 3, b = l.find('"', a);
+    return l.substr(0, a) + skala + l.substr(b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fit_texts <folder of the language resources>\n");
+        return 2;
+    }
+    const std::filesystem::path izvor = argv[1];
+    char tmpl[] = "/tmp/velmora-fit-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::filesystem::path tmp = tmpl;
+    std::filesystem::create_directories(tmp / "jezici");
+    eng::Log::SetStderrLevel(eng::LogLevel::Off);
+    eng::Files::SetPersistentDataPath(tmp.string());
+    (void)eng::Prefs::Open("");
+    eng::DesktopDeviceOptions dev;
+    dev.headless = true;
+    dev.dataDir = tmp.string();
+    dev.picturesDir = (tmp / "slike").string();
+    eng::Device::Install(eng::MakeDesktopDevice(dev));
+
+    // Every language at scale 1.
+    std::map<std::string, std::vector<std::string>> fajlovi;
+    for (const std::string& ime : Spisak_Tekstova::SviJezici()) {
+        std::vector<std::string> l = Linije(izvor / (ime + ".xml"));
+        std::ofstream out(tmp / "jezici" / (ime + ".xml"));
+        for (const std::string& s : l) out << (JeTekst(s) ? SaSkalom(s, "1") : s) << "\n";
+        fajlovi[ime] = std::move(l);
+    }
+
+    std::map<std::string, std::map<int, float>> skale;  // language → text → scale
+    const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
+    for (const auto& e : ekrani) {
+        eng::EngineConfig cfg;
+        cfg.screenWidth = e[0];
+        cfg.screenHeight = e[1];
+        cfg.render = false;
+        eng::Engine engine(cfg);
+        SceneContext ctx(engine.scene(), e[0], e[1]);
+        BuildScene(ctx);
+        eng::GameObject* o = engine.scene().Find("Spisak_Tekstova");
+        auto* spisak = o ? o->GetComponent<Spisak_Tekstova>() : nullptr;
+        if (!spisak) return 1;
+        spisak->folder_resursa = (tmp / "jezici").string();
+        for (const std::string& ime : Spisak_Tekstova::SviJezici()) {
+            spisak->Promeni_Jezik(ime);
+            if (!spisak->poslednja_primena_uspela) {
+                std::fprintf(stderr, "fit_texts: %s cannot be applied\n", ime.c_str());
+                return 1;
+            }
+            for (const MeraTeksta& m : IzmeriTekstove(*spisak, e[0], e[1])) {
+                // The Thai font's tall line leaves its letters small: they may grow a little.
+                const float najvise = ime == "Tajlandski" ? 1.4f : 1.0f;
+                float s = najvise;
+                if (m.sirina > 0) s = std::min(s, m.okvirSirina / m.sirina);
+                if (m.visina > 0) s = std::min(s, m.okvirVisina / m.visina);
+                // Hundredths, rounded down, with a little room for glyph rounding.
+                if (s < najvise) s = std::floor(s * 0.98f * 100.0f) / 100.0f;
+                auto [it, novo] = skale[ime].emplace(m.broj, s);
+                if (!novo) it->second = std::min(it->second, s);
+                if (m.nedostaje > 0)
+                    std::fprintf(stderr, "fit_texts: %s text %d lacks %d glyphs\n", ime.c_str(), m.broj, m.nedostaje);
+            }
+        }
+    }
+
+    for (auto& [ime, linije] : fajlovi) {
+        int broj = 0;
+        std::ofstream out(izvor / (ime + ".xml"));
+        for (const std::string& l : linije) {
+            if (!JeTekst(l)) {
+                out << l << "\n";
+                continue;
+            }
+            const auto it = skale[ime].find(broj);
+            float s = it == skale[ime].end() ? 1.0f : std::max(0.3f, it->second);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%.2f", double(s));
+            std::string v = buf;
+            if (v == "1.00") v = "1";
+            out << SaSkalom(l, v) << "\n";
+            ++broj;
+        }
+    }
+    eng::Prefs::Close();
+    std::filesystem::remove_all(tmp);
+    return 0;
+}
