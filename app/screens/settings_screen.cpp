@@ -242,9 +242,9 @@ void BuildRateDialogs(SceneContext& ctx) {
     eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, "Enjoying Velmora?", bt::Rate_Naslov, "", -1, kw);
     auto* k1 = karta1->parent()->AddComponent<kontrolaRateDijalog1>();
     const float bw = kw - 0.7f;
-    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", "OK", bt::U_Redu, {0, -0.45f, -0.02f}, {bw, 0.52f}, true);
-    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", "Later", bt::Kasnije, {0, -1.05f, -0.02f}, {bw, 0.52f}, false);
-    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", "No, thanks", bt::Ne_Hvala, {0, -1.65f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_ok = DugmeDijaloga(karta1, "dugme_ok", "OK", bt::U_Redu, {0, 0.2f, -0.02f}, {bw, 0.52f}, true);
+    k1->dugme_maybe = DugmeDijaloga(karta1, "dugme_maybe", "Later", bt::Kasnije, {0, -0.45f, -0.02f}, {bw, 0.52f}, false);
+    k1->dugme_no = DugmeDijaloga(karta1, "dugme_no", "No, thanks", bt::Ne_Hvala, {0, -1.1f, -0.02f}, {bw, 0.52f}, false);
     k1->dugme_back = DugmeZatvori(karta1, kw);
     karta1->parent()->SetActive(false);
 

@@ -140,9 +140,11 @@ eng::GameObject* BuildStartupGate(SceneContext& ctx) {
         return gate;
     }
     // What the gate's own screens need stays on: the shared state (screen shape, sound
-    // setting), the device bridge, the sounds and the cameras.
-    const std::set<std::string> ostaju = {"Podesavanja", "MiscellaneousHelper", "Zvuci", "BackgroundCamera",
-                                          "MainCamera", "SaglasnostEkran", "NoInternetDijalog", "ProveraKonekcije"};
+    // setting), the text catalogue (the dialog's language), the device bridge, the sounds
+    // and the cameras.
+    const std::set<std::string> ostaju = {"Podesavanja",      "Spisak_Tekstova",   "MiscellaneousHelper",
+                                          "Zvuci",            "BackgroundCamera",  "MainCamera",
+                                          "SaglasnostEkran",  "NoInternetDijalog", "ProveraKonekcije"};
     for (const auto& o : ctx.scene.root()->children()) {
         if (!o->activeSelf() || ostaju.count(o->name)) continue;
         k->zadrzani.push_back(o.get());
