@@ -49,6 +49,10 @@ inline constexpr int Uskoro = 45;              // "Coming in a later version"
 inline constexpr int Oceni_Aplikaciju = 46;    // "Rate Velmora"
 inline constexpr int Zvuk_Ukljucen = 47;       // "On"
 inline constexpr int Zvuk_Iskljucen = 48;      // "Off"
-inline constexpr int Broj_Tekstova = 49;
+inline constexpr int Starost_Pitanje = 49;    // "How old are you?" (age screen)
+inline constexpr int Godina = 50;             // "years" (under the age)
+inline constexpr int Cuvamo_Lokalno = 51;     // what the application stores and sends (consent form)
+inline constexpr int Odbij = 52;              // "Decline"
+inline constexpr int Broj_Tekstova = 53;
 
 }  // namespace brojevi_tekstova

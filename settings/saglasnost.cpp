@@ -13,24 +13,26 @@
 
 namespace {
 
-// The framework's texts, by number. Numbers 7, 8 and 9 are the no-internet dialog's.
-const std::vector<std::string>& TekstoviSaglasnosti() {
-    static const std::vector<std::string> t = {
-        /* 0 */ "How old are you?",
-        /* 1 */ "Your age decides which notices Velmora shows you. It is stored on this computer only.",
-        /* 2 */ "Continue",
-        /* 3 */ "Your pictures and your data",
-        /* 4 */ "Velmora keeps your pictures and your settings on this computer. It sends nothing: "
-                "no pictures, no settings, no usage data and no identifiers leave this computer. "
-                "Links you choose yourself (rate, more apps, feedback, like us) open in your browser.",
-        /* 5 */ "Agree",
-        /* 6 */ "Decline",
-        /* 7 */ "Please connect to the internet to continue.",
-        /* 8 */ "Wi-Fi settings",
-        /* 9 */ "Close",
-        /* 10 */ "years",
-        /* 11 */ "Your answer changes nothing in how the app works: it never sends anything.",
-        /* 12 */ "Manage consent",
+// The framework's texts, by number: the English text and its place in the text catalogue,
+// which holds them in every language. Numbers 7, 8 and 9 are the no-internet dialog's.
+struct TekstSaglasnosti {
+    const char* engleski;
+    int broj;
+};
+const std::vector<TekstSaglasnosti>& TekstoviSaglasnosti() {
+    namespace bt = brojevi_tekstova;
+    static const std::vector<TekstSaglasnosti> t = {
+        /* 0 */ {"How old are you?", bt::Starost_Pitanje},
+        /* 1 */ {"years", bt::Godina},
+        /* 2 */ {"Continue", bt::Nastavi},
+        /* 3 */ {"Your privacy", bt::Saglasnost_Naslov},
+        /* 4 */ {"Velmora keeps your pictures and settings on this computer and sends nothing.", bt::Cuvamo_Lokalno},
+        /* 5 */ {"Accept", bt::Prihvati},
+        /* 6 */ {"Decline", bt::Odbij},
+        /* 7 */ {"Please connect to the internet to continue.", bt::Nema_Interneta_Opis},
+        /* 8 */ {"Wi-Fi settings", bt::WiFi_Podesavanja},
+        /* 9 */ {"Close", bt::Zatvori},
+        /* 10 */ {"No internet connection", bt::Nema_Interneta},
     };
     return t;
 }
@@ -102,13 +104,12 @@ std::string Saglasnost::Tekst(int n) {
         eng::Log::Warning("Saglasnost: no text number " + std::to_string(n));
         return "";
     }
-    // The no-internet dialog's texts are in the text catalogue, in every language.
-    switch (n) {
-        case 7: return Spisak_Tekstova::Tekst(brojevi_tekstova::Nema_Interneta_Opis, t[7]);
-        case 8: return Spisak_Tekstova::Tekst(brojevi_tekstova::WiFi_Podesavanja, t[8]);
-        case 9: return Spisak_Tekstova::Tekst(brojevi_tekstova::Zatvori, t[9]);
-        default: return t[size_t(n)];
-    }
+    return Spisak_Tekstova::Tekst(t[size_t(n)].broj, t[size_t(n)].engleski);
+}
+
+int Saglasnost::BrojKataloga(int n) {
+    const auto& t = TekstoviSaglasnosti();
+    return n >= 0 && n < int(t.size()) ? t[size_t(n)].broj : -1;
 }
 
 int Saglasnost::BrojTekstova() { return int(TekstoviSaglasnosti().size()); }

@@ -3,7 +3,7 @@
 // records what the user was told and answered: the age from the age screen (under
 // "userAgePrefsKey"), the decision on the consent form (under "consent_decision"), and
 // whether a form was loaded for this user. It also reads the local remote-configuration
-// file and owns the texts of the age screen, the consent form and the no-internet dialog.
+// file and numbers the texts of the age screen, the consent form and the no-internet dialog.
 #pragma once
 
 #include <functional>
@@ -35,10 +35,11 @@ public:
     static void StoreAge(int godine);
     static void StoreDecision(bool prihvaceno);
 
-    // Text n of the framework's own texts ("" and a log line for an unknown n): the
-    // no-internet dialog's 7, 8 and 9 from the text catalogue in the current language, the
-    // age screen's and the consent form's from the framework's own table (English).
+    // Text n of the framework's texts in the current language ("" and a log line for an
+    // unknown n). The texts live in the text catalogue; the framework keeps their numbers.
     static std::string Tekst(int n);
+    // The catalogue number of text n (-1 for an unknown n).
+    static int BrojKataloga(int n);
     static int BrojTekstova();
     // Listeners of a change of the framework's language (the no-internet dialog).
     static int DodajSlusaocaJezika(std::function<void()> fn);

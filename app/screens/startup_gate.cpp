@@ -67,32 +67,38 @@ eng::GameObject* NapraviSaglasnost(SceneContext& ctx) {
     root->localPosition = {0, 0, -9.65f};
     auto* k = root->AddComponent<kontrolaSaglasnosti>();
 
+    // Every text of these screens is the framework's, from the text catalogue.
+    // Titles stay on one line (the catalogue scales them to fit); the form's text wraps.
+    auto tekst = [&](eng::GameObject* p, const char* ime, int n, eng::Vec3 pos, float size, eng::Color c,
+                     eng::Vec2 okvir, bool prelama = false) {
+        eng::GameObject* o = Tekst(p, ime, Saglasnost::Tekst(n), pos, size, c, prelama ? okvir.x : 0, 122);
+        ui::Lokalizuj(o, Saglasnost::BrojKataloga(n), okvir);
+        return o;
+    };
     eng::GameObject* g = Panel(root, "EkranGodina", w, h, 120);
-    ui::Icon(g, "ikonica", IconGlyph(0xE7FD).c_str(), {0, 2.9f, -0.01f}, 0.9f, kAkcenat, 122);  // person
-    Tekst(g, "naslov", Saglasnost::Tekst(0), {0, 2.0f, -0.01f}, 0.4f, kBelo, 0, 122);
-    Tekst(g, "opis", Saglasnost::Tekst(1), {0, 1.1f, -0.01f}, 0.24f, kSivo, sirina, 122);
-    k->tekstGodine = Tekst(g, "tekstGodine", std::to_string(k->godine), {0, -0.3f, -0.01f}, 1.0f, kBelo, 0, 122);
-    Tekst(g, "jedinica", Saglasnost::Tekst(10), {0, -1.05f, -0.01f}, 0.26f, kSivo, 0, 122);
+    ui::Icon(g, "ikonica", IconGlyph(0xE7FD).c_str(), {0, 2.6f, -0.01f}, 0.9f, kAkcenat, 122);  // person
+    tekst(g, "naslov", 0, {0, 1.6f, -0.01f}, 0.4f, kBelo, {sirina, 0.7f});
+    k->tekstGodine = Tekst(g, "tekstGodine", std::to_string(k->godine), {0, 0.1f, -0.01f}, 1.0f, kBelo, 0, 122);
+    tekst(g, "jedinica", 1, {0, -0.75f, -0.01f}, 0.26f, kSivo, {2.4f, 0.4f});
     ui::ButtonLook okruglo;
     okruglo.face = {0.18f, 0.185f, 0.21f, 1};
     okruglo.pressedFace = {0.13f, 0.135f, 0.15f, 1};
     okruglo.icon = "\xee\x85\x9b";  // U+E15B remove
-    k->dugme_minus = ui::Button(g, "dugme_minus", {-1.6f, -0.3f, -0.02f}, {0.9f, 0.9f}, okruglo, 123);
+    k->dugme_minus = ui::Button(g, "dugme_minus", {-1.6f, 0.1f, -0.02f}, {0.9f, 0.9f}, okruglo, 123);
     okruglo.icon = "\xee\x85\x85";  // U+E145 add
-    k->dugme_plus = ui::Button(g, "dugme_plus", {1.6f, -0.3f, -0.02f}, {0.9f, 0.9f}, okruglo, 123);
-    k->dugme_nastavi = Dugme(g, "dugme_nastavi", Saglasnost::Tekst(2), {0, -2.6f, -0.02f}, {sirina * 0.7f, 0.7f},
-                             true, 123);
+    k->dugme_plus = ui::Button(g, "dugme_plus", {1.6f, 0.1f, -0.02f}, {0.9f, 0.9f}, okruglo, 123);
+    k->dugme_nastavi = Dugme(g, "dugme_nastavi", Saglasnost::Tekst(2), {0, -2.3f, -0.02f}, {sirina * 0.7f, 0.7f},
+                             true, 123, nullptr, Saglasnost::BrojKataloga(2));
     k->EkranGodina = g;
 
     eng::GameObject* f = Panel(root, "FormaSaglasnosti", w, h, 120);
-    ui::Icon(f, "ikonica", IconGlyph(0xE8E8).c_str(), {0, 3.4f, -0.01f}, 0.9f, kAkcenat, 122);  // verified_user
-    Tekst(f, "naslov", Saglasnost::Tekst(3), {0, 2.55f, -0.01f}, 0.38f, kBelo, sirina, 122);
-    Tekst(f, "opis", Saglasnost::Tekst(4), {0, 0.9f, -0.01f}, 0.25f, kBelo, sirina, 122);
-    Tekst(f, "napomena", Saglasnost::Tekst(11), {0, -0.75f, -0.01f}, 0.22f, kSivo, sirina, 122);
-    k->dugme_prihvati = Dugme(f, "dugme_prihvati", Saglasnost::Tekst(5), {0, -2.1f, -0.02f}, {sirina * 0.8f, 0.7f},
-                              true, 123);
-    k->dugme_odbij = Dugme(f, "dugme_odbij", Saglasnost::Tekst(6), {0, -3.0f, -0.02f}, {sirina * 0.8f, 0.7f}, false,
-                           123);
+    ui::Icon(f, "ikonica", IconGlyph(0xE8E8).c_str(), {0, 2.9f, -0.01f}, 0.9f, kAkcenat, 122);  // verified_user
+    tekst(f, "naslov", 3, {0, 1.95f, -0.01f}, 0.38f, kBelo, {sirina, 0.7f});
+    tekst(f, "opis", 4, {0, 0.7f, -0.01f}, 0.27f, kBelo, {sirina, 1.4f}, true);
+    k->dugme_prihvati = Dugme(f, "dugme_prihvati", Saglasnost::Tekst(5), {0, -1.3f, -0.02f}, {sirina * 0.8f, 0.7f},
+                              true, 123, nullptr, Saglasnost::BrojKataloga(5));
+    k->dugme_odbij = Dugme(f, "dugme_odbij", Saglasnost::Tekst(6), {0, -2.2f, -0.02f}, {sirina * 0.8f, 0.7f}, false,
+                           123, nullptr, Saglasnost::BrojKataloga(6));
     k->FormaSaglasnosti = f;
     return root;
 }
@@ -110,8 +116,8 @@ eng::GameObject* NapraviNoInternetDijalog(SceneContext& ctx) {
                                                                {0.24f, 0.25f, 0.28f, 1}, 2),
                                         131);
     ui::Icon(karta, "ikonica", IconGlyph(0xE648).c_str(), {0, 1.5f, -0.01f}, 0.7f, kAkcenat, 133);  // wifi off
-    ui::Lokalizuj(Tekst(karta, "naslov", "No internet connection", {0, 0.85f, -0.01f}, 0.32f, kBelo, 0, 133),
-                  brojevi_tekstova::Nema_Interneta, {kw - 0.5f, 0.5f});
+    ui::Lokalizuj(Tekst(karta, "naslov", Saglasnost::Tekst(10), {0, 0.85f, -0.01f}, 0.32f, kBelo, 0, 133),
+                  Saglasnost::BrojKataloga(10), {kw - 0.5f, 0.5f});
     k->nointernetText = Tekst(karta, "nointernetText", "", {0, 0.2f, -0.01f}, 0.24f, kSivo, kw - 0.6f, 133);
     ui::Lokalizuj(k->nointernetText, brojevi_tekstova::Nema_Interneta_Opis, {kw - 0.5f, 0.7f});
     k->dugme_go_online = Dugme(karta, "dugme_go_online", "", {0, -0.75f, -0.02f}, {kw - 0.8f, 0.6f}, true, 134,

@@ -615,8 +615,11 @@ struct SceneRenderer::Impl {
     template <typename T>
     void Put(T v) {
         static_assert(std::is_arithmetic_v<T>);
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        description.insert(description.end(), b, b + sizeof(T));
+        // resize + memcpy rather than a range insert: GCC 12 at -O3 reports a false
+        // overflow for inserting a few bytes from a local.
+        const size_t n = description.size();
+        description.resize(n + sizeof(T));
+        std::memcpy(description.data() + n, &v, sizeof(T));
     }
     void Put(const raster::Clip& c) {
         for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);
