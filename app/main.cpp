@@ -10,18 +10,22 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/demo.h"
 #include "app/device_language.h"
+#include "app/hand_over.h"
 #include "app/options.h"
 #include "app/scene_context.h"
 #include "camera/kontrola_kamere.h"
 #include "core/komunikacija.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
+#include "platform/device/single_instance.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
@@ -98,6 +102,16 @@ int main(int argc, char** argv) {
         script = s.value();
         opt.headless = true;
     }
+    std::string openPath;
+    if (!opt.openPath.empty()) {
+        std::error_code ec;
+        auto checked = eng::CheckHandedPath(std::filesystem::absolute(opt.openPath, ec).string());
+        if (ec || !checked) {
+            std::fprintf(stderr, "velmora: --open: %s\n", ec ? ec.message().c_str() : checked.error().c_str());
+            return 2;
+        }
+        openPath = checked.value();
+    }
     eng::LogLevel level = eng::LogLevel::Info;
     eng::Log::ParseLevel(opt.logLevel, level);
     eng::Log::SetStderrLevel(level);
@@ -117,7 +131,16 @@ int main(int argc, char** argv) {
     if (headless && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     // Data folder, log file, preference store.
-    const std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    // The demo keeps away from the user's folders: a temporary data folder unless one is
+    // given, and an album inside it.
+    std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    if (opt.demo && opt.dataDir.empty()) {
+        dataDir = MakeDemoDataDir();
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "velmora: cannot create a temporary folder for the demo\n");
+            return 1;
+        }
+    }
     if (eng::Status st = eng::Files::CreateDir(dataDir); !st || !eng::Files::DirExists(dataDir)) {
         std::fprintf(stderr, "velmora: cannot create the data directory %s: %s\n", dataDir.c_str(),
                      st ? "not a directory" : st.error().c_str());
@@ -127,9 +150,27 @@ int main(int argc, char** argv) {
     const std::string absData = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
     eng::Files::SetPersistentDataPath(ec ? dataDir : absData);
     const std::string data = eng::Files::PersistentDataPath();
+
+    // One run per data folder: a later start hands its picture to the running one.
+    auto lock = eng::InstanceLock::Acquire(data);
+    if (lock && !lock.value()) {
+        if (eng::Status st = eng::HandOver(data, openPath); st) {
+            std::printf("velmora: Velmora is already running on %s; %s\n", data.c_str(),
+                        openPath.empty() ? "its window was asked to come to the front"
+                                         : ("the picture was handed to it: " + openPath).c_str());
+            return 0;
+        } else if (lock = eng::InstanceLock::Acquire(data); lock && !lock.value()) {
+            std::fprintf(stderr, "velmora: Velmora is already running on %s and %s\n", data.c_str(),
+                         st.error().c_str());
+            return 1;
+        }
+    }
+    std::unique_ptr<eng::InstanceLock> instance = lock ? std::move(lock.value()) : nullptr;
+
     if (!eng::Log::OpenFile(data + "/velmora.log"))
         std::fprintf(stderr, "velmora: cannot write the log file in %s\n", data.c_str());
     eng::Log::Info("Velmora " + std::string(VELMORA_VERSION_NAME) + " starting; data in " + data);
+    if (!lock) eng::Log::Warning("Velmora: " + lock.error() + "; a second run on this folder is not kept out");
     // A store that cannot be used says why in the log itself; the run goes on in memory.
     (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
@@ -152,7 +193,9 @@ int main(int argc, char** argv) {
         Komunikacija::Sada = sada;
         kontrolaKamere::Sada = sada;
     }
+    if (opt.demo) dev.picturesDir = DemoAlbumDir(data);
     eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::ConfigureDesktopShare({headless, data});
     eng::DesktopNotificationOptions notes;
     notes.dataDir = data;
     notes.headless = headless;
@@ -173,6 +216,16 @@ int main(int argc, char** argv) {
         SceneContext ctx(engine.scene(), opt.screenWidth, opt.screenHeight);
         BuildScene(ctx);
         engine.scene().Load();
+        if (!openPath.empty()) PredajKadScenaKrene(engine, openPath);
+        if (instance) {
+            eng::Status st = instance->Listen([&engine](const std::string& path) {
+                if (!path.empty()) engine.Post([path] { PredajSlikuIzDrugeAplikacije(path); });
+#ifdef VELMORA_HAS_WINDOW
+                eng::RaiseWindow();
+#endif
+            });
+            if (!st) eng::Log::Warning(st.error() + "; later starts cannot hand pictures over");
+        }
 
         if (window) {
 #ifdef VELMORA_HAS_WINDOW
@@ -186,6 +239,7 @@ int main(int argc, char** argv) {
             ho.extraFrames = opt.frames >= 0 ? opt.frames : (script.empty() ? 120 : 0);
             status = eng::RunHeadless(engine, script, ho);
         }
+        if (instance) instance->StopListening();
         engine.Shutdown();
         engine.RemoveFrameHook(&cameraHook);
     }

@@ -24,10 +24,12 @@ const char* UsageText() {
            "  --fps N                 frames per second of the headless clock (default 60)\n"
            "  --camera KIND           auto | synthetic | v4l2 | image:PATH (default auto)\n"
            "  --device-profile FILE   device profile (API level, packages, permissions, cameras)\n"
-           "  --log-level LEVEL       info | warning | error | off (stderr; the log file keeps all)\n"
+           "  --log-level LEVEL       info | warning | error | off for stderr (default warning; the log file keeps all)\n"
            "  --language NAME         interface language for this run: an internal name (Nemacki) or\n"
            "                          an ISO 639-1 code (de)\n"
            "  --assets DIR            generated assets folder (default: the build's)\n"
+           "  --open PATH             show this picture as one handed over by another program; when\n"
+           "                          Velmora already runs on the data folder, it is handed to that run\n"
            "  --demo                  run the built-in demo headless\n"
            "  --version               print the version\n"
            "  --help                  this text\n";
@@ -57,6 +59,12 @@ eng::Result<Options> ParseOptions(int argc, char** argv) {
             if (o.language.empty()) return eng::Fail("--language: unknown language \"" + v + "\"");
         }
         else if (a == "--assets") { if (!value(o.assetsDir)) return eng::Fail("--assets needs a directory"); }
+        else if (a == "--open") {
+            // A launcher runs "velmora --open %f" with nothing in place of %f when no file
+            // was chosen: --open as the last word starts the application as usual.
+            if (i + 1 >= argc) continue;
+            if (!value(o.openPath) || o.openPath.empty()) return eng::Fail("--open needs a picture file");
+        }
         else if (a == "--log-level") {
             if (!value(o.logLevel)) return eng::Fail("--log-level needs info, warning, error or off");
             if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error" && o.logLevel != "off")

@@ -12,10 +12,11 @@ struct Options {
     bool headless = false;
     std::string scriptPath;
     int frames = -1;            // -1: not given
-    std::string logLevel = "info";
+    std::string logLevel = "warning";
     std::string deviceProfile;
     std::string camera = "auto";  // auto | synthetic | v4l2 | image:PATH
     std::string assetsDir;
+    std::string openPath;       // --open: a picture to show as if another program handed it over
     std::string language;       // internal language name for this run ("" = the stored one)
     int fps = 60;               // headless clock
     bool demo = false;

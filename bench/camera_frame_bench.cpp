@@ -22,6 +22,7 @@
 #include "camera/kontrola_kamere.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "effects/kontrola_efekata.h"
+#include "effects/zive_slicice.h"
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
 #include "platform/camera/capture.h"
@@ -29,6 +30,7 @@
 #include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/time.h"
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/prefs/prefs.h"
@@ -161,6 +163,56 @@ void BM_CameraFrame(benchmark::State& state) {
     state.counters["threads"] = threads == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : threads;
 }
 BENCHMARK(BM_CameraFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same frame with and without the strip's live thumbnails, in the same scene and run:
+// frames alternate in blocks of 24 with the thumbnails on and off, and each setting's mean
+// frame time is reported (a block spans refreshes, so the mean carries their cost), with
+// the ratio and how often the first thumbnail was redrawn per second of camera time.
+// range(0): render threads (0 = all cores).
+void BM_CameraFrameLiveThumbnails(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    KameraScena s(threads);
+    if (const std::string p = s.Problem(); !p.empty()) {
+        state.SkipWithError(p.c_str());
+        return;
+    }
+    eng::GameObject* traka = s.engine->scene().Find("KameraEkran/Slajder_i_kliker");
+    auto* zive = traka ? traka->GetComponent<ZiveSlicice>() : nullptr;
+    if (!zive || !zive->izvor_slike) {
+        state.SkipWithError("the strip has no live thumbnails");
+        return;
+    }
+    constexpr int kBlock = 24;
+    const int first = 38;  // "Blist", position 1, in view
+    double with = 0, without = 0, liveSeconds = 0;
+    int frames = 0;
+    const int redrawnBefore = zive->Osvezavanja(first);
+    for (auto _ : state) {
+        double total = 0;
+        for (bool live : {true, false}) {
+            zive->SetEnabled(live);
+            const double t0 = eng::Time::Seconds();
+            for (int i = 0; i < kBlock; ++i) {
+                const auto a = Clock::now();
+                s.engine->Frame();
+                const double dt = std::chrono::duration<double>(Clock::now() - a).count();
+                (live ? with : without) += dt;
+                total += dt;
+            }
+            if (live) liveSeconds += eng::Time::Seconds() - t0;
+        }
+        frames += kBlock;
+        state.SetIterationTime(total);
+    }
+    zive->SetEnabled(true);
+    const double on = frames ? with / frames : 0, off = frames ? without / frames : 0;
+    state.counters["frame_with_thumbnails_ms"] = on * 1e3;
+    state.counters["frame_without_thumbnails_ms"] = off * 1e3;
+    state.counters["with_over_without"] = off > 0 ? on / off : 0;
+    state.counters["thumbnail_refreshes_per_s"] = liveSeconds > 0 ? (zive->Osvezavanja(first) - redrawnBefore) / liveSeconds : 0;
+    state.counters["threads"] = threads == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : threads;
+}
+BENCHMARK(BM_CameraFrameLiveThumbnails)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

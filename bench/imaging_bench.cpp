@@ -8,6 +8,9 @@
 // Files::WriteAll so the codecs are what differs.
 // Encode: the square alone, every level against libpng's default.
 // Page turn: decoding a saved 1080x1077 picture (PngLevel::Fast), ours against libpng.
+// Wallpapers: real photographs and flat graphics (Debian's mate-backgrounds, installed by
+// scripts/install-deps) encoded by the compact writer velmora-fx uses, on one thread and
+// on all, against libpng's default writing the same colour type (RGB when opaque).
 //
 // Counters: "bytes" (file size), "time_ratio" (libpng's time / ours) and "size_ratio"
 // (our file / libpng's file). A summary line with the ratios is printed at the end.
@@ -28,8 +31,10 @@
 
 #include "tests/platform/imaging/reference_codecs.h"
 #include "platform/base/image.h"
+#include "platform/base/thread_pool.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
+#include "platform/imaging/png_compact.h"
 
 namespace {
 
@@ -252,6 +257,93 @@ void BM_PageTurnDecode_Velmora(benchmark::State& state) {
 }
 BENCHMARK(BM_PageTurnDecode_Velmora)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- real photographs and graphics ---------------------------------------------------
+
+struct Wallpaper {
+    std::string name;
+    Image img;
+    bool opaque;  // libpng then writes RGB, as the compact writer does
+};
+
+bool AllOpaque(const Image& img) {
+    for (size_t i = 3; i < img.pixels.size(); i += 4)
+        if (img.pixels[i] != 255) return false;
+    return true;
+}
+
+// The pictures of one kind that are installed (photographs: 0, graphics: 1).
+const std::vector<Wallpaper>& Wallpapers(int kind) {
+    static std::vector<Wallpaper> sets[2];
+    static const bool loaded = [] {
+        const std::string dir = "/usr/share/backgrounds/mate/";
+        const std::vector<std::string> names[2] = {
+            {"nature/LadyBird.jpg", "nature/Storm.jpg", "nature/Garden.jpg", "nature/RainDrops.jpg", "nature/Wood.jpg",
+             "nature/Aqua.jpg", "abstract/Elephants.jpg"},
+            {"desktop/Stripes.png", "abstract/Flow.png", "abstract/Gulp.png", "desktop/Ubuntu-Mate-Cold-no-logo.png",
+             "desktop/Float-into-MATE.png", "abstract/Silk.png", "desktop/GreenTraditional.jpg"}};
+        for (int k = 0; k < 2; ++k)
+            for (const auto& f : names[k]) {
+                auto img = eng::LoadImageFile(dir + f);
+                if (!img) continue;
+                const bool opaque = AllOpaque(img.value());
+                sets[k].push_back({f, std::move(img.value()), opaque});
+            }
+        return true;
+    }();
+    (void)loaded;
+    return sets[kind];
+}
+
+const char* KindName(int kind) { return kind == 0 ? "photos" : "graphics"; }
+
+void BM_EncodeWallpapers_Libpng(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const auto& set = Wallpapers(kind);
+    if (set.empty()) return state.SkipWithError("mate-backgrounds is not installed");
+    state.SetLabel(KindName(kind));
+    std::vector<uint8_t> png;
+    double bytes = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& w : set) {
+            if (!LibpngEncodeDefault(w.img, png, w.opaque)) return state.SkipWithError("libpng encode failed");
+            bytes += double(png.size());
+        }
+    }
+    Record(state, std::string("wallpapers/libpng/") + KindName(kind), t0, bytes);
+}
+BENCHMARK(BM_EncodeWallpapers_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Args: kind, threads (0: all).
+void BM_EncodeWallpapers_Compact(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const auto& set = Wallpapers(kind);
+    if (set.empty()) return state.SkipWithError("mate-backgrounds is not installed");
+    eng::ThreadPool pool(int(state.range(1)));
+    const std::string key = std::string("wallpapers/compact-") + (state.range(1) == 1 ? "1t/" : "all/") + KindName(kind);
+    state.SetLabel(key.substr(11));
+    double bytes = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& w : set) {
+            auto png = eng::EncodePngCompact(w.img, &pool);
+            if (!png) return state.SkipWithError(png.error().c_str());
+            for (const auto& p : *png) bytes += double(p.size());
+        }
+    }
+    Record(state, key, t0, bytes);
+    AddRatios(state, key, std::string("wallpapers/libpng/") + KindName(kind));
+}
+BENCHMARK(BM_EncodeWallpapers_Compact)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Printed when the program ends, after the benchmark table.
 struct Summary {
     ~Summary() {
@@ -271,6 +363,11 @@ struct Summary {
         line("encode Default", "encode/default", "encode/libpng", true);
         line("encode Stored", "encode/stored", "encode/libpng", true);
         line("page-turn decode", "decode/ours", "decode/libpng", false);
+        for (const char* kind : {"photos", "graphics"}) {
+            const std::string ref = std::string("wallpapers/libpng/") + kind;
+            line((std::string("wallpaper ") + kind + " 1 thread").c_str(), std::string("wallpapers/compact-1t/") + kind, ref, true);
+            line((std::string("wallpaper ") + kind + " all").c_str(), std::string("wallpapers/compact-all/") + kind, ref, true);
+        }
         std::fflush(stdout);
     }
 } g_summary;

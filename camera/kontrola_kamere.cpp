@@ -79,7 +79,7 @@ bool kontrolaKamere::ObjekatJe(const eng::GameObject* pogodjen, const eng::GameO
 // Appearance
 
 void kontrolaKamere::OnEnable() {
-    // 1.
+    // Textures nothing uses any more (the previous screen's) are let go first.
     Log::Info("OnEnableKontrolaKamere");
     eng::Resources::UnloadUnusedAssets();
 
@@ -92,7 +92,7 @@ void kontrolaKamere::OnEnable() {
     }
     if (auto* ui = Interfejs()) ui->Ukljuci_Dugmice_Posle_Slikanja();
 
-    // 2. The first opening in a run prefers the front camera (the last one in the list).
+    // The first opening in a run prefers the front camera (the last one in the list).
     if (Podesavanja::pocetak_kamere) {
         Podesavanja::pocetak_kamere = false;
         const auto devices = eng::CameraSystem::Devices();
@@ -100,25 +100,26 @@ void kontrolaKamere::OnEnable() {
             if (devices[i].isFrontFacing) red_brojKamere = int32_t(i);
     }
 
-    // 3.–4.
+    // The view is laid out for this screen, then the capture device opens.
     Podesi_Kameru();
     StartTask("StartCamera", StartCamera());
 
-    // 5.
+    // The picture folder exists before the first capture needs it.
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     if (!eng::Files::DirExists(folder)) {
         eng::Status st = eng::Files::CreateDir(folder);
         if (!st) Log::Error("kontrolaKamere: cannot create the picture folder " + folder + ": " + st.error());
     }
 
-    // 6.–7.
+    // The buttons show the capture mode, the timer and the shuffle state; the gallery
+    // button starts with its first look.
     PostaviIzgledDugmetaZaSlikanje(false);
     Proveri_i_Postavi_Timer_Dugme();
     PostaviIzgledDugmetaShuffle(false);
     if (dugme_galerija_kamera) SamoDete(dugme_galerija_kamera, 0);
     else Log::Error("kontrolaKamere: dugme_galerija_kamera is not set");
 
-    // 8. Title animation.
+    // The title animation of the way the user came here.
     const auto prelaz = Podesavanja::trenutni_prelaz;
     AnimacijeNaslova* anim = AnimacijeNaslova::Anim;
     if (prelaz == Prelazi_Iz_Ekrana_U_Ekran::iz_kamere_za_sliku_u_kameru ||
@@ -211,12 +212,12 @@ void kontrolaKamere::OsveziViewportVinjeta() {
 // Camera start and switch
 
 eng::Task kontrolaKamere::StartCamera() {
-    // 1.
+    // The picture goes back in front of the effect camera and nothing blocks touches.
     if (SlikaPrava) SlikaPrava->localPosition = {0, 0, 1};
     else Log::Error("kontrolaKamere: SlikaPrava is not set");
     Ukljuci(Kolajder, false);
 
-    // 2. Errors here are logged and the task goes on to the wait, which ends at once
+    // The chosen device opens. Errors here are logged and the task goes on to the wait, which ends at once
     // when there is no capture to read.
     const auto devices = eng::CameraSystem::Devices();
     eng::Resources::UnloadUnusedAssets();
@@ -244,7 +245,7 @@ eng::Task kontrolaKamere::StartCamera() {
         }
     }
 
-    // 4. Wait for real frames (a capture reports 16 × 16 before its first one).
+    // Wait for real frames (a capture reports 16 × 16 before its first one).
     if (!TeksturaKamera) co_return;
     int visina = TeksturaKamera->height();
     Log::Info("<color=white>Camera:</color> while(TeksturaKamera.height<50)");
@@ -254,7 +255,7 @@ eng::Task kontrolaKamere::StartCamera() {
         visina = TeksturaKamera->height();
     }
 
-    // 5.–6. As tall as the view, in the capture's proportions, turned upright; a front
+    // As tall as the view, in the capture's proportions, turned upright; a front
     // camera is mirrored so the picture moves like a mirror image.
     if (SlikaPrava) {
         const float s = 2 * (KameraSaEfektima ? KameraSaEfektima->orthographicSize : 5.0f);
@@ -269,7 +270,7 @@ eng::Task kontrolaKamere::StartCamera() {
         }
     }
 
-    // 7.
+    // The gallery button shows the newest picture of the device gallery.
     MiscellaneousHelper::GetZadnjiFajlSrediIPosaljiPoruku();
 }
 
@@ -613,19 +614,19 @@ void kontrolaKamere::SlikanjeNijeUspelo(const std::string& razlog, const std::st
 }
 
 eng::Task kontrolaKamere::ScreenApplicationShot() {
-    // 1. Nothing but the view may be in the picture, and nothing may interrupt.
+    // Nothing but the view may be in the picture, and nothing may interrupt.
     if (Kolajder) Kolajder->SetActive(true);
     else Log::Error("kontrolaKamere: Kolajder is not set");
     if (auto* ui = Interfejs()) ui->Iskljuci_Dugmice_Pri_Slikanju();
 
-    // 2.
+    // The picture keeps the part of the screen the effect camera shows.
     if (!KameraSaEfektima) {
         SlikanjeNijeUspelo("KameraSaEfektima is not set", "");
         co_return;
     }
     eng::IntRect p = PravougaonikSnimka(*KameraSaEfektima);
 
-    // 3.
+    // The screen capture goes to a temporary file named by the capture's time stamp.
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     const auto sada = std::chrono::system_clock::to_time_t(Sada());
     const std::string zig = VremenskiZig(int64_t(sada));
@@ -643,13 +644,14 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
                                          });
     co_await eng::WaitEndOfFrame{};
 
-    // 6.
+    // The live picture holds still while the picture is made; the loader shows and the
+    // shutter sounds.
     if (TeksturaKamera) TeksturaKamera->Pause();
     if (Komunikacija::Sistem) Komunikacija::Sistem->UpaliLoader();
     if (Zvuci::mZvuci) Zvuci::mZvuci->Pusti_Zvuk_1();
     const double t0 = eng::Time::Seconds();
 
-    // 7. The engine writes the capture atomically after rendering the frame.
+    // The engine writes the capture atomically after rendering the frame.
     while (!eng::Files::FileExists(privremeni)) {
         co_await eng::WaitFrames{2};
         if (!neuspehSnimka->empty()) {
@@ -664,7 +666,7 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     co_await eng::WaitEndOfFrame{};
     co_await eng::WaitSeconds{0.2f};
 
-    // 8.
+    // The screen capture is read back.
     auto snimak = eng::LoadImageFile(privremeni);
     if (!snimak.ok()) {
         SlikanjeNijeUspelo("cannot read the screen capture: " + snimak.error(), privremeni);
@@ -672,10 +674,10 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     }
     Log::Info("zavrseno prvo cekanje");
 
-    // 9. The capture of a narrow screen was rendered at twice the size.
+    // The capture of a narrow screen was rendered at twice the size.
     if (usko) p = {p.x * 2, p.y * 2, p.width * 2, p.height * 2};
 
-    // 10. The view without its bottom three pixel rows.
+    // The view without its bottom three pixel rows.
     eng::Image slika = IsecakSlike(*snimak, p);
     if (slika.empty()) {
         SlikanjeNijeUspelo("the view (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
@@ -686,7 +688,7 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
         co_return;
     }
 
-    // 11. Written atomically: either the whole picture is there or nothing is.
+    // Written atomically: either the whole picture is there or nothing is.
     auto png = eng::EncodePng(slika, eng::PngLevel::Fast);
     if (!png) {
         SlikanjeNijeUspelo(png.error(), privremeni);
@@ -700,12 +702,22 @@ eng::Task kontrolaKamere::ScreenApplicationShot() {
     const std::string konacni = sacuvana.value();
     eng::Files::Delete(privremeni);
 
-    // 12.
-    while (!eng::Files::FileExists(konacni)) co_await eng::WaitFrames{2};
+    // The saved picture is there before the gallery opens on it. The write above is done
+    // when it returns, so this normally ends at once; a file that something else took
+    // away meanwhile gives up after the same time as the wait for the screen capture.
+    const double t1 = eng::Time::Seconds();
+    while (!eng::Files::FileExists(konacni)) {
+        co_await eng::WaitFrames{2};
+        if (eng::Time::Seconds() > t1 + kCekanjeSnimkaSekundi) {
+            SlikanjeNijeUspelo("the saved picture " + konacni + " did not appear within 5 s", "");
+            co_return;
+        }
+    }
     Log::Info("kontrolaKamere: picture saved: " + konacni);
     if (TeksturaKamera) TeksturaKamera->Stop();
     Ukljuci(Kolajder, false);
     Podesavanja::myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
+    Podesavanja::slika_za_ulaz_u_galeriju = konacni;
     if (auto* ui = Interfejs()) ui->Ukljuci_Dugmice_Posle_Slikanja();
     if (kontrola_efekata) {
         if (auto* efekti = kontrola_efekata->GetComponent<kontrolaEfekata>()) efekti->DeaktivirajVinjete();

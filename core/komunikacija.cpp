@@ -140,6 +140,8 @@ void Komunikacija::OnCreate() {
         }
     }
     if (eng::Files::DirExists(folder)) uklonjeno += eng::Files::RemoveStaleTemporaries(folder);
+    // An interrupted copy into the device gallery's album leaves its temporaries there.
+    eng::Device::Get().RemoveAlbumLeftovers("Velmora");
     if (uklonjeno > 0)
         eng::Log::Info("Komunikacija: removed " + std::to_string(uklonjeno) +
                        " leftover temporary file(s) of an interrupted capture from " + folder);

@@ -44,7 +44,13 @@ void MiscellaneousHelper::Share_Image(const std::string& imagePath, const std::s
 
 void MiscellaneousHelper::OsveziGaleriju(const std::string& filePath, const std::string& folderName) {
     eng::Status st = eng::Device::Get().OsveziGaleriju(filePath, folderName);
-    if (!st) eng::Log::Error("MiscellaneousHelper: OsveziGaleriju " + filePath + " failed: " + st.error());
+    if (!st) {
+        eng::Log::Error("MiscellaneousHelper: OsveziGaleriju " + filePath + " failed: " + st.error());
+        return;
+    }
+    // The device gallery's newest picture is now this one: the stored last-picture path
+    // (the gallery button's thumbnail) follows at once, not one capture later.
+    GetZadnjiFajlSrediIPosaljiPoruku();
 }
 
 bool MiscellaneousHelper::IsPackageInstalled(const std::string& name) {

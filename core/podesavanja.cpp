@@ -71,6 +71,7 @@ void Podesavanja::VratiPocetneVrednosti() {
     trenutni_prelaz = Prelazi_Iz_Ekrana_U_Ekran::iz_pocetnog_u_kameru;
     myAspectRatio = AspecRatio::_9_16;
     myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
+    slika_za_ulaz_u_galeriju.clear();
     myUlazUSettings = UlazUGaleriju::ulazIzSlikanjaKamere;
     ime_foldera = "/Velmora";
     skala_slike_koef = {1, 1, 1};

@@ -81,6 +81,9 @@ public:
     static inline AspecRatio myAspectRatio = AspecRatio::_9_16;
     static inline UlazUGaleriju myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
     static inline UlazUGaleriju myUlazUSettings = UlazUGaleriju::ulazIzSlikanjaKamere;
+    // The picture a capture just saved: the gallery it opens shows and selects this one
+    // (whatever else sorts after it). Cleared when the gallery has read it.
+    static inline std::string slika_za_ulaz_u_galeriju;
     static inline std::string ime_foldera = "/Velmora";
     static inline eng::Vec3 skala_slike_koef{1, 1, 1};
     static inline int32_t indeks_efekta = 0;

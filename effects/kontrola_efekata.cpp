@@ -129,7 +129,10 @@ void kontrolaEfekata::ShuffleEffect() {
 }
 
 void kontrolaEfekata::OnUpdate() {
-    if (eng::Input::KeyHeld(eng::Key::Space)) OdaberiEfekat(+1);
+    // The space key steps once when it goes down and then at the desktop's key-repeat
+    // pace while it is held; stepping every frame would skip a score of effects on one
+    // ordinary key press.
+    if (eng::Input::KeyDown(eng::Key::Space) || eng::Input::KeyRepeated(eng::Key::Space)) OdaberiEfekat(+1);
     if (eng::Input::PrimaryUp()) {
         const eng::RaycastHit hit = eng::Physics::RaycastMain(eng::Input::PrimaryPosition());
         if (hit.object && hit.object == dugme_sledeci_efekat) OdaberiEfekat(+1);

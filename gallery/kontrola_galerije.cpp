@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "core/komunikacija.h"
 #include "core/miscellaneous_helper.h"
@@ -28,6 +29,19 @@ eng::Animator* AnimatorNa(eng::GameObject* o, const char* clan) {
     auto* a = o->GetComponent<eng::Animator>();
     if (!a) eng::Log::Error(std::string("kontrolaGalerije: ") + clan + " has no Animator");
     return a;
+}
+
+// A picture with transparency would make the renderer keep a second, premultiplied copy
+// of it (as large as the picture). The gallery's background is near black, so the picture
+// is laid onto black here, in place, and is opaque from then on.
+void NaTamnuPozadinu(eng::Image& slika) {
+    uint8_t* p = slika.pixels.data();
+    for (size_t i = 0, n = slika.pixels.size(); i + 3 < n; i += 4) {
+        const unsigned a = p[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) p[i + c] = uint8_t((p[i + c] * a + 127) / 255);
+        p[i + 3] = 255;
+    }
 }
 
 float OdnosEkrana() {
@@ -82,11 +96,13 @@ kontrolaGalerije::Uklapanje kontrolaGalerije::UklapanjeZaEkran(float r, AspecRat
 void kontrolaGalerije::Osvezi_Listu_Slika() {
     // One directory read; the platform returns the names sorted, and with the stamped
     // names of the capture that is oldest first, so the last entry is the newest.
+    // The mark is looked for in the file's name only: a data folder whose own path holds
+    // it must not make every file a picture.
     std::vector<std::string> svi = eng::Files::ListFiles(FolderSlika());
     fajlovi_.clear();
     fajlovi_.reserve(svi.size());
     for (std::string& put : svi)
-        if (put.find("Photo0") != std::string::npos) fajlovi_.push_back(std::move(put));
+        if (eng::Files::FileName(put).find("Photo0") != std::string::npos) fajlovi_.push_back(std::move(put));
 }
 
 // ------------------------------------------------------------------ entry
@@ -132,8 +148,18 @@ void kontrolaGalerije::OnDisable() {
 eng::Task kontrolaGalerije::PrikazSlike() {
     co_await eng::WaitEndOfFrame{};
     eng::Log::Info("-------sacekao je jedan frejm kontrola galerije");
-    trenutni_r_b_slike = int32_t(fajlovi_.size()) - 1;
-    if (!fajlovi_.empty()) Prikazi_Sliku(IzabranaSlika(), mat_slike);
+    // A capture enters on its own picture; otherwise the newest that can be shown.
+    int32_t pocetna = int32_t(fajlovi_.size()) - 1;
+    if (!Podesavanja::slika_za_ulaz_u_galeriju.empty()) {
+        for (size_t i = 0; i < fajlovi_.size(); ++i)
+            if (fajlovi_[i] == Podesavanja::slika_za_ulaz_u_galeriju) pocetna = int32_t(i);
+        Podesavanja::slika_za_ulaz_u_galeriju.clear();
+    }
+    trenutni_r_b_slike = pocetna;
+    if (!fajlovi_.empty()) {
+        const int32_t prikazana = PrikaziPrvuMogucu(pocetna, -1, mat_slike);
+        if (prikazana >= 0) trenutni_r_b_slike = prikazana;
+    }
     co_await eng::WaitSeconds{0.1f};
     StopTask("Zapamti");
     StartTask("Zapamti", Zapamti());
@@ -144,21 +170,27 @@ eng::Task kontrolaGalerije::Zapamti() {
     Zapamti_Sliku();
 }
 
+std::string kontrolaGalerije::PrikazanaSlika() const {
+    // Only a picture that is also the selection is on display: a resting gallery shows
+    // its selection, and the album, the share and the thumbnail must agree with the eye.
+    return prikazana_ == IzabranaSlika() ? prikazana_ : std::string();
+}
+
 void kontrolaGalerije::Zapamti_Sliku() {
     eng::Log::Info("Zapamti sliku");
-    const std::string put = IzabranaSlika();
-    if (put.empty()) return;  // nothing to put into the device gallery
-    if (put != prikazana_ || !eng::Files::FileExists(put)) {
-        // A file that could not be shown (gone, or not a picture) stays out of the album.
-        eng::Log::Warning("kontrolaGalerije: " + put + " is not on display; not put into the device gallery");
+    const std::string put = PrikazanaSlika();
+    if (put.empty()) return;  // nothing on display, nothing to put into the device gallery
+    if (!eng::Files::FileExists(put)) {
+        eng::Log::Warning("kontrolaGalerije: " + put + " is gone; not put into the device gallery");
         return;
     }
+    // The device gallery's newest picture (the gallery button's thumbnail) follows the copy.
     MiscellaneousHelper::OsveziGaleriju(put, "Velmora");
 }
 
 void kontrolaGalerije::Shareuj_Sliku(const std::string& paket_kojim_se_share_uje) {
     eng::Log::Info("Share-uj sliku uz pomoc : " + paket_kojim_se_share_uje);
-    const std::string put = IzabranaSlika();
+    const std::string put = PrikazanaSlika();
     if (put.empty()) {
         eng::Log::Warning("kontrolaGalerije: no picture to share");
         return;
@@ -187,12 +219,20 @@ bool kontrolaGalerije::PrikaziSliku(const std::string& put, const eng::MaterialP
     }
     // A new texture per picture; decoding gives it the picture's size. The old one goes
     // when nothing shows it any more.
-    auto tekstura = std::make_shared<eng::Texture>(2, 2);
-    tekstura->name = eng::Files::FileName(put);
-    tekstura->wrap = eng::WrapMode::Mirror;
-    eng::Status st = tekstura->LoadImage(bajtovi.value());
-    if (!st) {
-        eng::Log::Error("kontrolaGalerije: cannot show " + put + ": " + st.error());
+    std::shared_ptr<eng::Texture> tekstura;
+    try {
+        tekstura = std::make_shared<eng::Texture>(2, 2);
+        tekstura->name = eng::Files::FileName(put);
+        tekstura->wrap = eng::WrapMode::Mirror;
+        eng::Status st = tekstura->LoadImage(bajtovi.value());
+        if (!st) {
+            eng::Log::Error("kontrolaGalerije: cannot show " + put + ": " + st.error());
+            return false;
+        }
+        NaTamnuPozadinu(tekstura->image);
+        tekstura->opaqueHint = true;
+    } catch (const std::bad_alloc&) {
+        eng::Log::Error("kontrolaGalerije: cannot show " + put + ": out of memory for a picture of this size");
         return false;
     }
 
@@ -221,15 +261,30 @@ void kontrolaGalerije::Sledeca_slika(int plus_minus) {
         StopTask("Animacije_Slika_Levo_Desno");
         ZavrsiOkretanje();
     }
-    trenutni_r_b_slike += plus_minus;
-    if (trenutni_r_b_slike >= int32_t(fajlovi_.size())) trenutni_r_b_slike = 0;
-    if (trenutni_r_b_slike < 0) trenutni_r_b_slike = int32_t(fajlovi_.size()) - 1;
-
-    // A picture that cannot be shown turns no page: the one on display stays, and the
-    // next press pages on past it.
-    if (!PrikaziSliku(IzabranaSlika(), mat_slike_pom)) return;
+    // Pictures that cannot be shown are passed over: the page turns to the next one that
+    // can. When none other can, nothing turns and the selection stays on display.
+    const int32_t sledeca = PrikaziPrvuMogucu(trenutni_r_b_slike + plus_minus, plus_minus, mat_slike_pom);
+    if (sledeca < 0 || sledeca == trenutni_r_b_slike) return;
+    trenutni_r_b_slike = sledeca;
 
     StartTask("Animacije_Slika_Levo_Desno", Animacije_Slika_Levo_Desno(plus_minus));
+}
+
+int32_t kontrolaGalerije::PrikaziPrvuMogucu(int32_t od, int korak, const eng::MaterialPtr& mat) {
+    const int32_t n = int32_t(fajlovi_.size());
+    if (n == 0) return -1;
+    auto omotaj = [n](int32_t i) { return ((i % n) + n) % n; };
+    const int32_t pocetak = omotaj(od);
+    // The picture on display now is where a page turn came from; reaching it again ends the
+    // search.
+    const std::string sada = prikazana_;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = omotaj(pocetak + k * korak);
+        if (mat == mat_slike_pom && fajlovi_[size_t(i)] == sada && !sada.empty()) return i;
+        if (PrikaziSliku(fajlovi_[size_t(i)], mat)) return i;
+        eng::Log::Warning("kontrolaGalerije: " + fajlovi_[size_t(i)] + " cannot be shown; passed over");
+    }
+    return -1;
 }
 
 eng::Task kontrolaGalerije::Animacije_Slika_Levo_Desno(int plus_minus) {
@@ -384,5 +439,8 @@ void kontrolaGalerije::OnPause(bool paused) {
     }
     Osvezi_Listu_Slika();
     trenutni_r_b_slike = int32_t(fajlovi_.size()) - 1;
-    if (!fajlovi_.empty()) Prikazi_Sliku(IzabranaSlika(), mat_slike);
+    if (!fajlovi_.empty()) {
+        const int32_t prikazana = PrikaziPrvuMogucu(trenutni_r_b_slike, -1, mat_slike);
+        if (prikazana >= 0) trenutni_r_b_slike = prikazana;
+    }
 }

@@ -86,8 +86,16 @@ private:
     void UkljuciObjekte(const std::vector<eng::GameObject*>& objekti, bool ukljuci, const char* clan);
     // The selected picture's path, "" when the list is empty or the index is out of range.
     std::string IzabranaSlika() const;
-    // Prikazi_Sliku's work; false when nothing was shown (missing or undecodable file).
+    // Prikazi_Sliku's work; false when nothing was shown (missing or undecodable file, or
+    // no memory for it).
     bool PrikaziSliku(const std::string& put, const eng::MaterialPtr& mat_slike_);
+    // Shows the picture at `od`, or the first one after it in steps of `korak` (wrapping)
+    // that can be shown, into `mat`; each one passed over is logged. Returns its index,
+    // −1 when none can be shown. A page turn that comes round to the picture on display
+    // stops there.
+    int32_t PrikaziPrvuMogucu(int32_t od, int korak, const eng::MaterialPtr& mat);
+    // The picture on display, "" when none is.
+    std::string PrikazanaSlika() const;
     // Completes a page turn at once: the incoming picture becomes the visible one, clips
     // stopped, the incoming quad parked.
     void ZavrsiOkretanje();

@@ -1,6 +1,9 @@
-// Blending of a vignette overlay over a picture, the way velmora-fx does it: the overlay
-// is scaled to cover the picture, centred, sampled bilinearly with premultiplied alpha
-// (transparent texels do not bleed their colour) and laid over the picture.
+// Blending of a vignette overlay over a picture, the way velmora-fx does it. The overlays
+// are square, drawn for the app's square view; on a picture of another shape the overlay
+// is scaled to the picture's shorter side and its halves are pinned to the picture's
+// edges, the middle line stretched across the rest, so a frame stays a frame on all four
+// sides and a vignette darkens every edge and every corner alike. Sampling is bilinear
+// with premultiplied alpha (transparent texels do not bleed their colour).
 #pragma once
 
 #include <algorithm>
@@ -10,21 +13,30 @@
 
 namespace overlay_blend {
 
+// Overlay texel coordinate (centre-based, clamped) of picture pixel `i` along an axis of
+// `length` pixels, for an overlay axis of `side` texels scaled by `scale`.
+inline float OverlayCoordinate(int i, int length, int side, float scale) {
+    const float centre = float(i) + 0.5f, half = float(side) * scale / 2;
+    float t;
+    if (centre <= half) t = centre / scale;                                     // near edge: as drawn
+    else if (centre >= float(length) - half) t = float(side) - (float(length) - centre) / scale;  // far edge
+    else t = float(side) / 2;                                                   // the middle line
+    return std::clamp(t - 0.5f, 0.0f, float(side - 1));
+}
+
 // Blends the overlay over the rows [y0, y1) of the picture (rows may be split between
 // threads).
 inline void BlendOverlay(eng::Image& img, const eng::Image& overlay, int y0, int y1) {
-    if (overlay.empty()) return;
-    const float scale = std::max(float(img.width) / float(overlay.width), float(img.height) / float(overlay.height));
-    const float ow = float(overlay.width) * scale, oh = float(overlay.height) * scale;
-    const float offX = (ow - float(img.width)) / 2, offY = (oh - float(img.height)) / 2;
+    if (overlay.empty() || img.empty()) return;
+    const float scale = std::min(float(img.width) / float(overlay.width), float(img.height) / float(overlay.height));
     for (int y = y0; y < y1; ++y) {
-        const float sy = std::clamp((float(y) + 0.5f + offY) / scale - 0.5f, 0.0f, float(overlay.height - 1));
+        const float sy = OverlayCoordinate(y, img.height, overlay.height, scale);
         const int iy = std::min(int(sy), overlay.height - 2 < 0 ? 0 : overlay.height - 2);
         const float fy = overlay.height > 1 ? sy - float(iy) : 0;
         const int iy1 = std::min(iy + 1, overlay.height - 1);
         uint8_t* p = img.row(y);
         for (int x = 0; x < img.width; ++x, p += 4) {
-            const float sx = std::clamp((float(x) + 0.5f + offX) / scale - 0.5f, 0.0f, float(overlay.width - 1));
+            const float sx = OverlayCoordinate(x, img.width, overlay.width, scale);
             const int ix = std::min(int(sx), overlay.width - 2 < 0 ? 0 : overlay.width - 2);
             const float fx = overlay.width > 1 ? sx - float(ix) : 0;
             const int ix1 = std::min(ix + 1, overlay.width - 1);

@@ -1,16 +1,25 @@
 // velmora-fx: the app's effects on picture files, outside the application.
 //
-//   velmora-fx --effect N IN -o OUT.png            one file
+//   velmora-fx --effect N IN -o OUT.png|OUT.jpg    one file ("-" is standard input/output)
 //   velmora-fx --effect N IN... --out-dir DIR      many files (DIR/<base name>.png)
+//   velmora-fx --sheet OUT.png IN                  every effect on one picture, labelled
 //   velmora-fx --list                              number, name and strip position
 //   velmora-fx --export-cube N FILE                an effect's table as a .cube file
 //
 // An effect is the lookup-table grading of its number plus, for the 38 effects that have
-// one, the vignette overlay the app shows over the picture (scaled to cover it). Tables
-// and overlays come from the generated assets; when an asset file is missing the same
-// table is rebuilt from the look definitions. Many files run in parallel, one file per
-// task; a file that cannot be read or written is reported and skipped, the others are
-// still done. Outputs are written atomically, so a failure never leaves a partial file.
+// one, the vignette overlay the app shows over the picture (fitted, its edges pinned to
+// the picture's edges on pictures that are not square); a strength below 1 mixes the
+// result with the original. Tables and overlays come from the generated assets; when an
+// asset file is missing the same table is rebuilt from the look definitions.
+//
+// Files: many files run in parallel, one file per task, admitted by their decoded size
+// against a memory budget taken from the memory available; one file alone uses every
+// thread (grading in bands, PNG compression in bands). A file that cannot be read or
+// written is reported and skipped, the others are still done. Before any work, every
+// output is checked: none may be one of the run's inputs, no two may land on the same
+// file, and folders, block devices and sockets are refused. Outputs are written
+// atomically (FIFOs and character devices directly), so a failure never leaves a partial
+// file, and a symbolic link is written through to its target.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <unistd.h>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,10 +41,19 @@
 #include "platform/base/image.h"
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
+#include "platform/engine/resources.h"
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
+#include "platform/imaging/image_probe.h"
+#include "platform/imaging/jpeg_writer.h"
+#include "platform/imaging/png_compact.h"
+#include "platform/text/font.h"
+#include "platform/text/glyph_cache.h"
+#include "platform/text/text_layout.h"
+#include "tools/cube_file.h"
 #include "tools/effect_looks.h"
+#include "tools/fx_files.h"
 #include "tools/overlay_blend.h"
 
 namespace {
@@ -44,24 +64,34 @@ using eng::Lut3D;
 constexpr int kUsage = 2;
 
 const char* kHelp =
-    "usage: velmora-fx --effect N IN -o OUT.png\n"
+    "usage: velmora-fx --effect N IN -o OUT\n"
     "       velmora-fx --effect N IN... --out-dir DIR\n"
+    "       velmora-fx --sheet OUT IN\n"
     "       velmora-fx --list\n"
     "       velmora-fx --export-cube N FILE\n"
     "\n"
-    "Applies one of the 60 effects to PNG or JPEG files and writes PNG files.\n"
+    "Applies one of the 60 effects to PNG or JPEG files and writes PNG or JPEG files.\n"
     "\n"
     "  --effect N         effect number 1..60, or a unique effect name (any case)\n"
-    "  -o, --output FILE  output file (one input only)\n"
-    "  --out-dir DIR      output folder; each output is named after its input, with .png\n"
+    "  -o, --output FILE  output file (one input only); its extension gives the format:\n"
+    "                     .png, .jpg or .jpeg; \"-\" writes standard output\n"
+    "  --out-dir DIR      output folder; each output is named after its input\n"
+    "  --format png|jpg   output format for --out-dir and for -o - (default png)\n"
+    "  --quality N        JPEG quality 1..100 (default 92)\n"
+    "  --strength S       0..1: how much of the effect; 0 keeps the original (default 1)\n"
     "  --no-vignette      leave the effect's vignette overlay out\n"
     "  --lut FILE         grade with this table instead of the effect's own: a .cube file\n"
     "                     (3D) or a 1024x32 strip PNG; the vignette still follows --effect\n"
+    "  --sheet FILE       a contact sheet: every effect on the one input, labelled\n"
     "  --list             print every effect: number, name, position on the effect strip\n"
     "  --export-cube N FILE  write effect N's table as a .cube file\n"
-    "  --assets DIR       folder of the generated assets (default: the build's assets)\n"
+    "  --assets DIR       folder of the generated assets (default: the installed or built assets)\n"
     "  --threads N        worker threads (default: all cores)\n"
+    "  --version          the version\n"
     "  -h, --help         this text\n"
+    "\n"
+    "An input \"-\" is read from standard input. An output never replaces an input of\n"
+    "the same run; outputs that would land on the same file get distinct names.\n"
     "\n"
     "Exit status: 0 when every file was done, 1 when any failed, 2 on bad usage.\n";
 
@@ -137,64 +167,6 @@ Image VignetteImage(int v, const std::string& assets) {
     return img;
 }
 
-// Parses a .cube file (3D table, red fastest) into a table.
-eng::Result<Lut3D> ParseCube(const std::string& text, const std::string& path) {
-    int n = 0;
-    float dmin[3] = {0, 0, 0}, dmax[3] = {1, 1, 1};
-    std::vector<uint8_t> rgb;
-    size_t pos = 0;
-    int lineNo = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
-        line = line.substr(first);
-        auto bad = [&](const std::string& what) {
-            return eng::Fail(path + ":" + std::to_string(lineNo) + ": " + what);
-        };
-        if (std::isalpha(static_cast<unsigned char>(line[0]))) {
-            char key[64] = {};
-            std::sscanf(line.c_str(), "%63s", key);
-            std::string k = key;
-            if (k == "TITLE") continue;
-            if (k == "LUT_3D_SIZE") {
-                if (std::sscanf(line.c_str() + k.size(), "%d", &n) != 1 || n < 2 || n > 128)
-                    return bad("LUT_3D_SIZE must be 2..128");
-                rgb.reserve(size_t(n) * n * n * 3);
-                continue;
-            }
-            if (k == "DOMAIN_MIN" || k == "DOMAIN_MAX") {
-                float* d = k == "DOMAIN_MIN" ? dmin : dmax;
-                if (std::sscanf(line.c_str() + k.size(), "%f %f %f", &d[0], &d[1], &d[2]) != 3)
-                    return bad(k + " needs three numbers");
-                continue;
-            }
-            if (k == "LUT_1D_SIZE") return bad("1D tables are not supported");
-            return bad("unknown keyword " + k);
-        }
-        if (n == 0) return bad("table data before LUT_3D_SIZE");
-        float v[3];
-        if (std::sscanf(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3) return bad("expected three numbers");
-        if (rgb.size() >= size_t(n) * n * n * 3) return bad("more entries than LUT_3D_SIZE³");
-        for (int c = 0; c < 3; ++c) {
-            float t = (v[c] - dmin[c]) / (dmax[c] - dmin[c]);
-            rgb.push_back(uint8_t(std::lround(std::clamp(t, 0.0f, 1.0f) * 255.0f)));
-        }
-    }
-    for (int c = 0; c < 3; ++c)
-        if (dmin[c] != 0 || dmax[c] != 1) return eng::Fail(path + ": only the domain 0..1 is supported");
-    if (n == 0) return eng::Fail(path + ": no LUT_3D_SIZE line");
-    if (rgb.size() != size_t(n) * n * n * 3)
-        return eng::Fail(path + ": " + std::to_string(rgb.size() / 3) + " entries, expected " +
-                         std::to_string(n * n * n));
-    return Lut3D::FromData(n, std::move(rgb));
-}
-
 eng::Result<Lut3D> LoadExternalTable(const std::string& path) {
     auto bytes = eng::Files::ReadAll(path, size_t(64) << 20);
     if (!bytes) return eng::Fail(bytes.error());
@@ -205,7 +177,8 @@ eng::Result<Lut3D> LoadExternalTable(const std::string& path) {
         if (!lut) return eng::Fail(path + ": " + lut.error());
         return lut;
     }
-    return ParseCube(std::string(bytes.value().begin(), bytes.value().end()), path);
+    const auto& b = bytes.value();
+    return cube_file::Parse(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path);
 }
 
 std::string CubeText(const Lut3D& lut, const std::string& title) {
@@ -224,36 +197,6 @@ std::string CubeText(const Lut3D& lut, const std::string& title) {
     return out;
 }
 
-struct Job {
-    std::string input, output;
-};
-
-struct Setup {
-    const Lut3D* lut = nullptr;
-    const Image* overlay = nullptr;  // nullptr: none
-};
-
-// Grades one picture and writes it; an error text on failure.
-std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* pool) {
-    auto img = eng::LoadImageFile(job.input);
-    if (!img) return img.error();
-    Image& pic = img.value();
-    eng::GradeImage(pic, {0, 0, pic.width, pic.height}, *setup.lut, pool);
-    if (setup.overlay) {
-        if (pool && pool->size() > 1) {
-            const int rows = pic.height;
-            pool->ParallelFor(pool->size() * 2, [&](int part, int parts) {
-                overlay_blend::BlendOverlay(pic, *setup.overlay, int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts));
-            });
-        } else {
-            overlay_blend::BlendOverlay(pic, *setup.overlay, 0, pic.height);
-        }
-    }
-    auto st = eng::WritePngFile(job.output, pic, eng::PngLevel::Fast);
-    if (!st) return st.error();
-    return {};
-}
-
 std::string BaseName(const std::string& path) {
     std::string name = eng::Files::FileName(path);
     size_t dot = name.find_last_of('.');
@@ -261,14 +204,243 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
+enum class Format { Png, Jpeg };
+
+// The format an output's extension names; false for any other extension. Standard
+// output, FIFOs and devices need no extension: they take `f` as given (--format).
+bool FormatOfName(const std::string& path, Format& f) {
+    if (path == "-") return true;
+    if (auto resolved = fx_files::ResolveOutput(path); resolved) {
+        std::string why;
+        if (fx_files::KindOf(resolved.value(), why) == fx_files::OutputKind::Stream) return true;
+    }
+    const std::string name = Lower(eng::Files::FileName(path));
+    const size_t dot = name.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    if (ext == ".png") f = Format::Png;
+    else if (ext == ".jpg" || ext == ".jpeg") f = Format::Jpeg;
+    else return false;
+    return true;
+}
+
+struct Job {
+    std::string input, output;
+    Format format = Format::Png;
+};
+
+struct Setup {
+    const Lut3D* lut = nullptr;
+    const Image* overlay = nullptr;  // nullptr: none
+    float strength = 1;
+    int quality = eng::kDefaultJpegQuality;
+};
+
+// The effect on the picture in bands of rows: each band is graded, gets its part of the
+// overlay and, below full strength, is mixed with its own original rows, so the original
+// never needs a copy of the whole picture.
+void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
+    const int k = int(std::lround(std::clamp(s.strength, 0.0f, 1.0f) * 256));
+    if (k == 0) return;
+    constexpr int kBandRows = 32;
+    const int bands = (pic.height + kBandRows - 1) / kBandRows;
+    auto band = [&](int b, int) {
+        const int y0 = b * kBandRows, y1 = std::min(pic.height, y0 + kBandRows);
+        thread_local std::vector<uint8_t> original;
+        const size_t bytes = size_t(y1 - y0) * pic.stride();
+        if (k < 256) original.assign(pic.row(y0), pic.row(y0) + bytes);
+        eng::GradeImage(pic, {0, y0, pic.width, y1 - y0}, *s.lut, nullptr);
+        if (s.overlay) overlay_blend::BlendOverlay(pic, *s.overlay, y0, y1);
+        if (k < 256) {
+            uint8_t* p = pic.row(y0);
+            for (size_t i = 0; i < bytes; ++i) p[i] = uint8_t((original[i] * (256 - k) + p[i] * k + 128) >> 8);
+        }
+    };
+    if (pool && pool->size() > 1) pool->ParallelFor(bands, band);
+    else for (int b = 0; b < bands; ++b) band(b, bands);
+}
+
+// Reads a whole input: a file, or standard input for "-".
+eng::Result<std::vector<uint8_t>> ReadInput(const std::string& path) {
+    if (path != "-") return eng::Files::ReadAll(path);
+    std::vector<uint8_t> data;
+    uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return eng::Fail(std::string("cannot read standard input: ") + std::strerror(errno));
+        }
+        if (n == 0) break;
+        if (data.size() + size_t(n) > (size_t(1) << 31)) return eng::Fail("standard input is larger than 2 GB");
+        data.insert(data.end(), buf, buf + n);
+    }
+    return data;
+}
+
+// JPEG has no transparency: see-through pixels are laid over white, as on a page.
+void FlattenOnWhite(Image& pic) {
+    for (size_t i = 0; i < pic.pixels.size(); i += 4) {
+        const unsigned a = pic.pixels[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) pic.pixels[i + c] = uint8_t((pic.pixels[i + c] * a + 255 * (255 - a) + 127) / 255);
+        pic.pixels[i + 3] = 255;
+    }
+}
+
+eng::Result<eng::BytePieces> Encode(Image& pic, Format format, int quality, eng::ThreadPool* pool) {
+    if (format == Format::Jpeg) {
+        FlattenOnWhite(pic);
+        auto jpg = eng::EncodeJpeg(pic, quality);
+        if (!jpg) return eng::Fail(jpg.error());
+        eng::BytePieces one;
+        one.push_back(std::move(jpg.value()));
+        return one;
+    }
+    return eng::EncodePngCompact(pic, pool);
+}
+
+// Memory one file takes at its peak, from its decoded size: the picture (4 bytes a
+// pixel), the compressed output kept until written and the bands being filtered.
+uint64_t CostOf(const eng::PictureSize& size, size_t fileBytes) {
+    return uint64_t(size.width) * uint64_t(size.height) * 8 + fileBytes;
+}
+
+// Grades one picture and writes it; an error text on failure.
+std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* pool, fx_files::MemoryBudget& budget) {
+    auto bytes = ReadInput(job.input);
+    if (!bytes) return bytes.error();
+    eng::PictureSize size;
+    if (!eng::ProbePictureSize(bytes.value(), size)) size = {1, 1};  // decoding names the fault
+    const uint64_t cost = CostOf(size, bytes.value().size());
+    budget.Acquire(cost);
+    struct Release {
+        fx_files::MemoryBudget& b;
+        uint64_t c;
+        ~Release() { b.Release(c); }
+    } release{budget, cost};
+
+    auto img = eng::DecodeImage(bytes.value());
+    std::vector<uint8_t>().swap(bytes.value());
+    if (!img) return img.error();
+    Image& pic = img.value();
+    ApplyLook(pic, setup, pool);
+    auto file = Encode(pic, job.format, setup.quality, pool);
+    if (!file) return file.error();
+    std::vector<uint8_t>().swap(pic.pixels);
+    auto st = fx_files::WriteOutput(job.output, file.value());
+    if (!st) return st.error();
+    return {};
+}
+
+// ---- contact sheet --------------------------------------------------------------------
+
+// Area-average reduction (or nearest enlargement) of `src` to w x h.
+Image Scaled(const Image& src, int w, int h) {
+    Image out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const int sy0 = int(int64_t(y) * src.height / h), sy1 = std::max(sy0 + 1, int(int64_t(y + 1) * src.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int sx0 = int(int64_t(x) * src.width / w), sx1 = std::max(sx0 + 1, int(int64_t(x + 1) * src.width / w));
+            uint32_t sum[4] = {};
+            for (int sy = sy0; sy < sy1; ++sy)
+                for (int sx = sx0; sx < sx1; ++sx) {
+                    const uint8_t* p = src.at(sx, sy);
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            const uint32_t n = uint32_t((sy1 - sy0) * (sx1 - sx0));
+            uint8_t* q = out.at(x, y);
+            for (int c = 0; c < 4; ++c) q[c] = uint8_t((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+// Draws one line of text with its top-left corner at (x, y), clipped to the picture.
+void DrawText(Image& img, const std::string& text, int x, int y, int em, const uint8_t rgb[3]) {
+    eng::text::GlyphSource* glyphs = eng::text::GlyphsOf(eng::Font::Get(eng::FontKind::Normal).get());
+    if (!glyphs) return;
+    std::vector<eng::text::StyledChar> chars;
+    eng::text::ParseRichText(text, false, eng::Color::White(), chars);
+    const int baseline = y + int(std::lround(glyphs->Metrics().ascender * float(em)));
+    float pen = float(x);
+    for (const auto& c : chars) {
+        const eng::text::Glyph* g = glyphs->GetGlyph(c.codePoint, em, false);
+        if (!g) continue;
+        const int gx = int(std::lround(pen)) + g->left, gy = baseline - g->top;
+        for (int j = 0; j < g->height; ++j)
+            for (int i = 0; i < g->width; ++i) {
+                const int px = gx + i, py = gy + j;
+                if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
+                const unsigned a = g->coverage[size_t(j) * size_t(g->pitch) + size_t(i)];
+                uint8_t* p = img.at(px, py);
+                for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t((p[ch] * (255 - a) + rgb[ch] * a + 127) / 255);
+            }
+        pen += g->advance;
+    }
+}
+
+// Every effect on a small copy of the picture, ten to a row, with "number name" under
+// each; the order is the effects' numbers.
+eng::Result<Image> ContactSheet(const Image& pic, const std::string& assets, bool vignettes, float strength,
+                                eng::ThreadPool* pool) {
+    constexpr int kColumns = 10, kTileLong = 240, kGap = 12, kLabel = 30;
+    const int total = tabele_efekata::ukupan_broj_efekata;
+    const int rows = (total + kColumns - 1) / kColumns;
+    int tw = kTileLong, th = std::max(1, int(std::lround(double(kTileLong) * pic.height / pic.width)));
+    if (th > kTileLong) {
+        th = kTileLong;
+        tw = std::max(1, int(std::lround(double(kTileLong) * pic.width / pic.height)));
+    }
+    const Image thumb = Scaled(pic, tw, th);
+    const int cellW = kTileLong + kGap, cellH = th + kLabel + kGap;
+    Image sheet(kGap + kColumns * cellW, kGap + rows * cellH);
+    sheet.Fill(28, 28, 30, 255);
+    std::vector<Image> tiles(static_cast<size_t>(total) + 0);
+    std::vector<Lut3D> luts;
+    std::vector<Image> overlays(static_cast<size_t>(total) + 0);
+    luts.reserve(size_t(total));
+    for (int e = 0; e < total; ++e) {
+        luts.push_back(EffectTable(e, assets));
+        const int v = tabele_efekata::VinjetaZaEfekat(e);
+        if (vignettes && v >= 0) overlays[size_t(e)] = VignetteImage(v, assets);
+    }
+    auto tile = [&](int e, int) {
+        Image t = thumb;
+        Setup s;
+        s.lut = &luts[size_t(e)];
+        s.overlay = overlays[size_t(e)].empty() ? nullptr : &overlays[size_t(e)];
+        s.strength = strength;
+        ApplyLook(t, s, nullptr);
+        tiles[size_t(e)] = std::move(t);
+    };
+    if (pool) pool->ParallelFor(total, tile);
+    else for (int e = 0; e < total; ++e) tile(e, total);
+    const uint8_t white[3] = {235, 235, 235};
+    for (int e = 0; e < total; ++e) {
+        const int cx = kGap + (e % kColumns) * cellW, cy = kGap + (e / kColumns) * cellH;
+        const int ox = cx + (kTileLong - tw) / 2;
+        for (int y = 0; y < th; ++y)
+            std::memcpy(sheet.at(ox, cy + y), tiles[size_t(e)].row(y), size_t(tw) * 4);
+        DrawText(sheet, std::to_string(e + 1) + "  " + tabele_efekata::imena_efekata[e], cx + 2, cy + th + 6, 16, white);
+    }
+    return sheet;
+}
+
 struct Options {
     std::optional<std::string> effect;
-    std::optional<std::string> output, outDir, lutFile, assets;
+    std::optional<std::string> output, outDir, lutFile, assets, sheet, format;
     std::optional<std::string> exportEffect, exportFile;
     std::vector<std::string> inputs;
-    bool noVignette = false, list = false, help = false;
+    bool noVignette = false, list = false, help = false, version = false;
     int threads = 0;
+    int quality = eng::kDefaultJpegQuality;
+    float strength = 1;
 };
+
+bool ParseInt(const std::string& t, int lo, int hi, int& out) {
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+    return ec == std::errc() && end == t.data() + t.size() && out >= lo && out <= hi;
+}
 
 // Parses the command line; an error text on bad usage.
 std::string Parse(int argc, char** argv, Options& o) {
@@ -297,6 +469,8 @@ std::string Parse(int argc, char** argv, Options& o) {
         std::string err;
         if (a == "-h" || a == "--help") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--list") {
             o.list = true;
         } else if (a == "--no-vignette") {
@@ -309,28 +483,90 @@ std::string Parse(int argc, char** argv, Options& o) {
             err = need(o.outDir);
         } else if (a == "--lut") {
             err = need(o.lutFile);
+        } else if (a == "--sheet") {
+            err = need(o.sheet);
+        } else if (a == "--format") {
+            err = need(o.format);
+            if (err.empty()) {
+                const std::string f = Lower(*o.format);
+                if (f != "png" && f != "jpg" && f != "jpeg") err = "--format must be png, jpg or jpeg";
+            }
         } else if (a == "--assets") {
             err = need(o.assets);
-        } else if (a == "--threads") {
+        } else if (a == "--quality") {
+            std::optional<std::string> t;
+            err = need(t);
+            if (err.empty() && !ParseInt(*t, 1, 100, o.quality)) err = "--quality needs a number from 1 to 100";
+        } else if (a == "--strength") {
             std::optional<std::string> t;
             err = need(t);
             if (err.empty()) {
-                auto [end, ec] = std::from_chars(t->data(), t->data() + t->size(), o.threads);
-                if (ec != std::errc() || end != t->data() + t->size() || o.threads < 1 || o.threads > 1024)
-                    err = "--threads needs a number from 1 to 1024";
+                char* end = nullptr;
+                const float s = std::strtof(t->c_str(), &end);
+                if (t->empty() || end != t->c_str() + t->size() || !(s >= 0 && s <= 1))
+                    err = "--strength needs a number from 0 to 1";
+                else o.strength = s;
             }
+        } else if (a == "--threads") {
+            std::optional<std::string> t;
+            err = need(t);
+            if (err.empty() && !ParseInt(*t, 1, 1024, o.threads)) err = "--threads needs a number from 1 to 1024";
         } else if (a == "--export-cube") {
             err = need(o.exportEffect);
             if (err.empty()) {
                 if (i + 1 >= args.size()) err = "--export-cube needs an effect and a file";
                 else o.exportFile = args[++i];
             }
+        } else if (a == "-") {
+            o.inputs.push_back(a);
         } else if (a.size() > 1 && a[0] == '-') {
             err = "unknown option " + args[i];
         } else {
             o.inputs.push_back(a);
         }
         if (!err.empty()) return err;
+    }
+    return {};
+}
+
+// The identities of the run's input files (those that exist; "-" has none).
+std::vector<fx_files::FileId> InputIds(const Options& o) {
+    std::vector<fx_files::FileId> ids;
+    std::vector<std::string> all = o.inputs;
+    if (o.lutFile) all.push_back(*o.lutFile);
+    for (const auto& in : all) {
+        fx_files::FileId id;
+        if (in != "-" && fx_files::IdOf(in, id)) ids.push_back(id);
+    }
+    return ids;
+}
+
+// Where an output lands, for telling two outputs apart: the existing file's identity, or
+// the absolute path of a file still to be made.
+struct Landing {
+    bool exists = false;
+    fx_files::FileId id;
+    std::string path;
+    bool operator==(const Landing& o) const { return exists == o.exists && (exists ? id == o.id : path == o.path); }
+};
+
+// Checks one output before any work: an error text when it must not be written.
+std::string CheckOutput(const std::string& out, const std::vector<fx_files::FileId>& inputs, Landing& landing) {
+    if (out == "-") return {};
+    auto resolved = fx_files::ResolveOutput(out);
+    if (!resolved) return resolved.error();
+    std::string why;
+    if (fx_files::KindOf(resolved.value(), why) == fx_files::OutputKind::Refused)
+        return "will not write " + out + ": it " + why;
+    landing = {};
+    if (fx_files::IdOf(resolved.value(), landing.id)) {
+        landing.exists = true;
+        for (const auto& id : inputs)
+            if (id == landing.id) return "will not write " + out + ": it is an input of this run";
+    } else {
+        std::error_code ec;
+        landing.path = std::filesystem::weakly_canonical(std::filesystem::absolute(resolved.value()), ec).string();
+        if (ec) landing.path = resolved.value();
     }
     return {};
 }
@@ -346,7 +582,11 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, o.help ? stdout : stderr);
         return o.help ? 0 : kUsage;
     }
-    const std::string assets = o.assets.value_or(VELMORA_ASSETS_DIR);
+    if (o.version) {
+        std::printf("velmora-fx %s\n", VELMORA_VERSION_NAME);
+        return 0;
+    }
+    const std::string assets = o.assets.value_or(eng::Resources::DefaultAssetsDir());
 
     if (o.list) {
         for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k)
@@ -361,7 +601,41 @@ int main(int argc, char** argv) {
         if (!k) return Usage(err);
         const Lut3D lut = EffectTable(*k, assets);
         const std::string text = CubeText(lut, "Velmora " + TwoDigits(*k + 1) + " " + tabele_efekata::imena_efekata[*k]);
-        auto st = eng::Files::WriteAll(*o.exportFile, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        auto st = fx_files::WriteOutput(*o.exportFile, {std::vector<uint8_t>(text.begin(), text.end())});
+        if (!st) {
+            std::fprintf(stderr, "velmora-fx: %s\n", st.error().c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    if (std::count(o.inputs.begin(), o.inputs.end(), std::string("-")) > 1)
+        return Usage("standard input (\"-\") can be read only once");
+    const Format chosen = o.format && Lower(*o.format) != "png" ? Format::Jpeg : Format::Png;
+    const std::vector<fx_files::FileId> inputIds = InputIds(o);
+    eng::ThreadPool pool(o.threads);
+
+    if (o.sheet) {
+        if (o.effect || o.lutFile || o.output || o.outDir) return Usage("--sheet shows every effect: give it one input and no -o, --out-dir, --effect or --lut");
+        if (o.inputs.size() != 1) return Usage("--sheet takes one input");
+        Format f = chosen;
+        if (!FormatOfName(*o.sheet, f))
+            return Usage("cannot tell the format of " + *o.sheet + ": name it .png, .jpg or .jpeg");
+        Landing landing;
+        if (std::string err = CheckOutput(*o.sheet, inputIds, landing); !err.empty()) return Usage(err);
+        auto bytes = ReadInput(o.inputs[0]);
+        if (!bytes) {
+            std::fprintf(stderr, "velmora-fx: %s\n", bytes.error().c_str());
+            return 1;
+        }
+        auto img = eng::DecodeImage(bytes.value());
+        if (!img) {
+            std::fprintf(stderr, "velmora-fx: %s: %s\n", o.inputs[0].c_str(), img.error().c_str());
+            return 1;
+        }
+        auto sheet = ContactSheet(img.value(), assets, !o.noVignette, o.strength, &pool);
+        auto file = sheet ? Encode(sheet.value(), f, o.quality, &pool) : eng::Result<eng::BytePieces>(eng::Fail(sheet.error()));
+        eng::Status st = file ? fx_files::WriteOutput(*o.sheet, file.value()) : eng::Status(eng::Fail(file.error()));
         if (!st) {
             std::fprintf(stderr, "velmora-fx: %s\n", st.error().c_str());
             return 1;
@@ -382,6 +656,50 @@ int main(int argc, char** argv) {
         if (!effect) return Usage(err);
     }
 
+    // Every output is settled before any work: its format, that it replaces no input and
+    // that no two land on the same file.
+    std::vector<Job> jobs;
+    if (o.output) {
+        Job job{o.inputs[0], *o.output, chosen};
+        if (!FormatOfName(*o.output, job.format))
+            return Usage("cannot tell the output format of " + *o.output + ": name it .png, .jpg or .jpeg");
+        Landing landing;
+        if (std::string err = CheckOutput(*o.output, inputIds, landing); !err.empty()) return Usage(err);
+        jobs.push_back(job);
+    } else {
+        if (!eng::Files::DirExists(*o.outDir)) {
+            auto st = eng::Files::CreateDir(*o.outDir);
+            if (!st) {
+                std::fprintf(stderr, "velmora-fx: %s\n", st.error().c_str());
+                return 1;
+            }
+        }
+        const std::string ext = chosen == Format::Jpeg ? ".jpg" : ".png";
+        std::vector<Landing> taken;
+        for (const auto& in : o.inputs) {
+            const std::string base = in == "-" ? "stdin" : BaseName(in);
+            std::string out, err;
+            Landing landing;
+            // The plain name, or the first free "name-2", "name-3"... when the plain one
+            // is an input or another input's output.
+            for (int n = 1; n < 10000; ++n) {
+                out = eng::Files::Join(*o.outDir, base + (n == 1 ? "" : "-" + std::to_string(n)) + ext);
+                err = CheckOutput(out, inputIds, landing);
+                const bool clash = std::find(taken.begin(), taken.end(), landing) != taken.end();
+                if (err.empty() && !clash) break;
+                if (!err.empty() && err.find("is an input") == std::string::npos) break;
+                err.clear();
+                out.clear();
+            }
+            if (!err.empty()) return Usage(err);
+            if (out.empty()) return Usage("no free output name for " + in);
+            if (out != eng::Files::Join(*o.outDir, base + ext))
+                std::fprintf(stderr, "velmora-fx: %s is written as %s (the plain name is taken)\n", in.c_str(), out.c_str());
+            taken.push_back(landing);
+            jobs.push_back({in, out, chosen});
+        }
+    }
+
     Lut3D lut = Lut3D::Identity(2);
     if (o.lutFile) {
         auto ext = LoadExternalTable(*o.lutFile);
@@ -396,6 +714,8 @@ int main(int argc, char** argv) {
     Image overlay;
     Setup setup;
     setup.lut = &lut;
+    setup.strength = o.strength;
+    setup.quality = o.quality;
     if (effect && !o.noVignette) {
         const int v = tabele_efekata::VinjetaZaEfekat(*effect);
         if (v >= 0) {
@@ -404,37 +724,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Outputs; two inputs with the same base name would overwrite each other.
-    std::vector<Job> jobs;
+    // Three quarters of what is available, so the rest of the machine keeps some room.
+    fx_files::MemoryBudget budget(fx_files::AvailableMemory() / 4 * 3);
     std::vector<std::string> failures;
-    if (o.output) {
-        jobs.push_back({o.inputs[0], *o.output});
-    } else {
-        if (!eng::Files::DirExists(*o.outDir)) {
-            auto st = eng::Files::CreateDir(*o.outDir);
-            if (!st) {
-                std::fprintf(stderr, "velmora-fx: %s\n", st.error().c_str());
-                return 1;
-            }
-        }
-        std::set<std::string> names;
-        for (const auto& in : o.inputs) {
-            std::string out = eng::Files::Join(*o.outDir, BaseName(in) + ".png");
-            if (!names.insert(out).second) {
-                failures.push_back(in + ": its output " + out + " is already written from another input");
-                continue;
-            }
-            jobs.push_back({in, out});
-        }
-    }
-
-    eng::ThreadPool pool(o.threads);
     std::mutex mu;
-    std::atomic<int> done{0};
+    int done = 0;
     const int total = int(jobs.size());
     const bool progress = total >= 4;
     auto run = [&](const Job& job, eng::ThreadPool* inner) {
-        std::string err = ProcessFile(job, setup, inner);
+        std::string err = ProcessFile(job, setup, inner, budget);
         std::lock_guard<std::mutex> lock(mu);
         int n = ++done;
         if (!err.empty()) {
@@ -451,8 +749,6 @@ int main(int argc, char** argv) {
 
     if (!failures.empty()) {
         std::fprintf(stderr, "velmora-fx: %zu of %zu files failed\n", failures.size(), o.inputs.size());
-        for (const auto& f : failures)
-            if (f.find("already written") != std::string::npos) std::fprintf(stderr, "velmora-fx: %s\n", f.c_str());
         return 1;
     }
     return 0;

@@ -38,11 +38,12 @@ bool Slajder_I_Kliker::JeDugme(const eng::GameObject* o) const {
 }
 
 eng::Vec3 Slajder_I_Kliker::UTackuScene(eng::Vec2 ekran) const {
+    // Scene units: the user-interface world as the main camera sees it. The strip's own
+    // scale (1.08) is not taken out, so the tap tolerance is the same distance on the
+    // screen whatever the strip's size.
     const eng::Camera* kamera = eng::Camera::Main();
     if (!kamera) return {ekran.x, ekran.y, 0};
-    const eng::Vec3 svet = kamera->ScreenToWorldPoint({ekran.x, ekran.y, 0});
-    const eng::GameObject* roditelj = objekat_koji_se_pomera ? objekat_koji_se_pomera->parent() : nullptr;
-    return roditelj ? roditelj->InverseTransformPoint(svet) : svet;
+    return kamera->ScreenToWorldPoint({ekran.x, ekran.y, 0});
 }
 
 void Slajder_I_Kliker::Pritisak(eng::GameObject* pogodak, eng::Vec3 tacka) {

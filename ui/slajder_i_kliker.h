@@ -3,9 +3,9 @@
 // into taps on single buttons, reported as "Kliknuto_dugme" (button index + 1) to the
 // parent of the object carrying this control.
 //
-// Units: touch points are converted with the main camera into world points and then into
-// the local space of the moved object's parent, so a touch offset and the row's local x
-// are in the same unit (the strip's scale is taken out). All thresholds are in that unit.
+// Units: touch points are converted with the main camera into scene units (the world of
+// the user interface as that camera sees it); the tap tolerance and the touch offsets the
+// row follows are in those units, and the offsets are added to the row's local x.
 // Smoothing works per frame; only the fling speed divides by the frame time.
 //
 // The per-frame work is split into Pritisak / Pustanje / Drzanje / Klizanje, which take
@@ -61,7 +61,7 @@ public:
     void Drzanje(eng::Vec3 tacka);
     void Klizanje();
 
-    // Screen pixel → the row parent's space (through the main camera).
+    // Screen pixel → scene units (through the main camera).
     eng::Vec3 UTackuScene(eng::Vec2 ekran) const;
 
     void OnUpdate() override;

@@ -25,6 +25,8 @@
 #include "core/podesavanja.h"
 #include "effects/fade_ime_efekta.h"
 #include "effects/slajder_za_efekte.h"
+#include "effects/slajder_za_sliku.h"
+#include "effects/zive_slicice.h"
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/camera.h"
@@ -237,6 +239,11 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     // strip's entry selection announces the effect.
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
+    // The strip's thumbnails show the live picture as the square view frames it.
+    traka->GetComponent<ZiveSlicice>()->izvor_slike = [k] {
+        return IzvorSlicica{k->finalalnaSlikaMat ? k->finalalnaSlikaMat->mainTexture : nullptr, k->SlikaPrava,
+                            k->KameraSaEfektima};
+    };
 
     // Next / previous effect at the two ends of the strip, in front of it.
     const auto rasporedTrake =
@@ -247,6 +254,16 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     fx.previousButtonPos = {-polaW + 0.27f, rasporedTrake.pozicija.y, -8.0f};
     eng::GameObject* efekti = BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", fx);
     k->kontrola_efekata = efekti;
+
+    // The swipe across the picture: a touch area over everything the effect camera shows
+    // (upright, whatever the turn of the camera picture), hit through that camera.
+    eng::GameObject* potez = svet->CreateChild("SlajderZaSliku");
+    potez->layer = kLayerEffectView;
+    potez->localPosition = {0, 0, 0.5f};
+    potez->AddComponent<eng::BoxCollider>(eng::Vec3{2 * kam->orthographicSize, 2 * kam->orthographicSize, 0});
+    auto* swipe = potez->AddComponent<SlajderZaSliku>();
+    swipe->ObjSaSkriptom = efekti;
+    swipe->KameraZaRayCast = kam;
 
     // The capture controls (places of the 9:16 class; moved per shape at start).
     eng::GameObject* kontrole = root->CreateChild("Interfejs_Za_Slikanje");

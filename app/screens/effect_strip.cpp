@@ -1,5 +1,6 @@
 // Builders of the effect strip, the effect name display and the effect controller, and
-// the small graded thumbnails on the strip's buttons.
+// the small graded thumbnails the strip's buttons show until the screen's live picture
+// replaces them (ZiveSlicice).
 #include "app/screens/effect_strip.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "effects/kontrola_efekata.h"
 #include "effects/kontroler_poredjaj_efekte.h"
 #include "effects/slajder_za_efekte.h"
+#include "effects/zive_slicice.h"
 #include "platform/base/log.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr int kThumb = 96;           // thumbnail side in pixels
+constexpr int kThumb = ZiveSlicice::kStrana;  // thumbnail side in pixels
 constexpr float kDugme = 1.1f;       // button side in row units
 constexpr float kSlika = 0.98f;      // thumbnail side in row units
 constexpr float kLabelY = -0.76f;    // label centre under the button
@@ -82,18 +84,6 @@ const eng::Image& UzorakFotografije() {
     return uzorak;
 }
 
-// Rounds the corners of a thumbnail through its alpha.
-void ZaobliUglove(eng::Image& img, float radius) {
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            const float cx = std::clamp(x + 0.5f, radius, img.width - radius);
-            const float cy = std::clamp(y + 0.5f, radius, img.height - radius);
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius;
-            img.at(x, y)[3] = Bajt(std::clamp(0.5f - d, 0.0f, 1.0f));
-        }
-    }
-}
-
 // A plain swatch when an effect's table is missing, so the button still shows something.
 eng::Image Uzorak(int k) {
     eng::Image img(kThumb, kThumb);
@@ -127,7 +117,7 @@ const std::array<eng::TexturePtr, 60>& Slicice() {
         } else {
             img = Uzorak(k);
         }
-        ZaobliUglove(img, kThumb * 0.16f);
+        ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
         auto tex = std::make_shared<eng::Texture>(std::move(img));
         tex->name = "thumb_" + std::to_string(k + 1);
         slicice[size_t(k)] = tex;
@@ -141,6 +131,8 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     eng::GameObject* traka = parent ? parent->CreateChild(name) : ctx.scene.CreateObject(name);
     traka->layer = kLayerUI;
     auto* slajder = traka->AddComponent<SlajderZaEfekte>();
+    // The live thumbnails: the screen gives them its picture (IzvorSlicica).
+    traka->AddComponent<ZiveSlicice>();
 
     // The place the strip takes when it starts, so the scene looks right before that.
     const auto raspored =

@@ -33,7 +33,11 @@
 // thumbnail of its effect and its label; the highlight "Selektovan_efekat" is the row's
 // last child and has no collider); child 1 "skripta_za_slajder" carries Slajder_I_Kliker;
 // child 2 "pozadina_za_kliktanje" is the touch area behind the buttons. The strip's place
-// and scale are set by SlajderZaEfekte when it starts (per screen shape).
+// and scale are set by SlajderZaEfekte when it starts (per screen shape). The strip object
+// also carries ZiveSlicice, the live thumbnails: a screen gives them its picture through
+// `izvor_slike` (the texture of its picture quad, the quad and its effect camera), e.g.
+//   strip->GetComponent<ZiveSlicice>()->izvor_slike = [=] { return IzvorSlicica{tex, quad, camera}; };
+// Until then the buttons show a painted sample graded by each effect.
 eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, const std::string& name);
 
 // The name display: an object carrying FadeImeEfekta at `pos` (parent space); child 0 a

@@ -213,6 +213,7 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
 }  // namespace
 
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
+    BuildShareSheet(ctx);
     eng::GameObject* root = ctx.scene.CreateObject("Galerija");
     root->layer = kLayerUI;
     root->localPosition = {0, 0, -0.5f};

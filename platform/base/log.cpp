@@ -1,10 +1,15 @@
 // Log sinks: stderr (filtered by level), an optional file, and a ring of recent lines.
 #include "platform/base/log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -13,7 +18,8 @@ constexpr size_t kRecentMax = 20000;
 
 struct LogState {
     std::mutex mu;
-    LogLevel stderrLevel = LogLevel::Info;
+    LogLevel stderrLevel = LogLevel::Warning;
+    bool stderrColours = isatty(STDERR_FILENO) == 1;
     FILE* file = nullptr;
     std::deque<Log::Line> recent;
     Log::Observer observer = nullptr;
@@ -33,7 +39,75 @@ const char* Prefix(LogLevel l) {
     }
 }
 
+// "red", "#rgb", "#rrggbb" or "#rrggbbaa" → an ANSI foreground colour sequence.
+bool AnsiColour(std::string_view name, std::string& out) {
+    struct Named { const char* name; int code; };
+    static constexpr Named kNamed[] = {{"black", 30}, {"red", 31}, {"green", 32}, {"yellow", 33}, {"blue", 34},
+                                       {"magenta", 35}, {"cyan", 36}, {"white", 37}, {"grey", 90}, {"gray", 90},
+                                       {"orange", 33}, {"lime", 92}, {"aqua", 96}, {"purple", 35}};
+    for (const Named& n : kNamed)
+        if (name == n.name) {
+            out = "\033[" + std::to_string(n.code) + "m";
+            return true;
+        }
+    if (name.size() < 2 || name[0] != '#') return false;
+    std::string_view hex = name.substr(1);
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (char c : hex)
+        if (digit(c) < 0) return false;
+    int rgb[3];
+    if (hex.size() == 3 || hex.size() == 4) {
+        for (int i = 0; i < 3; ++i) rgb[i] = digit(hex[size_t(i)]) * 17;
+    } else if (hex.size() == 6 || hex.size() == 8) {
+        for (int i = 0; i < 3; ++i) rgb[i] = digit(hex[size_t(2 * i)]) * 16 + digit(hex[size_t(2 * i + 1)]);
+    } else {
+        return false;
+    }
+    out = "\033[38;2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" + std::to_string(rgb[2]) + "m";
+    return true;
+}
+
 }  // namespace
+
+std::string Log::RenderTags(std::string_view line, bool colours) {
+    std::string out;
+    out.reserve(line.size());
+    std::vector<std::string> open;  // the colour sequences in force, innermost last
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t lt = line.find('<', i);
+        if (lt == std::string_view::npos) {
+            out.append(line.substr(i));
+            break;
+        }
+        out.append(line.substr(i, lt - i));
+        const size_t gt = line.find('>', lt);
+        const std::string_view tag = gt == std::string_view::npos ? std::string_view() : line.substr(lt + 1, gt - lt - 1);
+        std::string seq;
+        if (tag.rfind("color=", 0) == 0 && AnsiColour(tag.substr(6), seq)) {
+            if (colours) out += seq;
+            open.push_back(seq);
+        } else if (tag == "/color" && !open.empty()) {
+            open.pop_back();
+            if (colours) out += open.empty() ? std::string("\033[0m") : open.back();
+        } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i") {
+            if (colours) out += tag == "b" ? "\033[1m" : tag == "i" ? "\033[3m" : tag == "/b" ? "\033[22m" : "\033[23m";
+        } else {
+            // Not a tag we know: kept as written.
+            out += '<';
+            i = lt + 1;
+            continue;
+        }
+        i = gt + 1;
+    }
+    if (colours && !open.empty()) out += "\033[0m";
+    return out;
+}
 
 void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
@@ -48,10 +122,23 @@ void Log::Fatal(std::string_view line) {
 void Log::Write(LogLevel level, std::string_view line) {
     LogState& s = State();
     std::lock_guard lock(s.mu);
-    if (level >= s.stderrLevel && s.stderrLevel != LogLevel::Off)
-        std::fprintf(stderr, "[%s] %.*s\n", Prefix(level), int(line.size()), line.data());
+    // Colour tags become terminal colours on a terminal and are taken out on any other stderr.
+    if (level >= s.stderrLevel && s.stderrLevel != LogLevel::Off) {
+        const std::string shown = RenderTags(line, s.stderrColours);
+        std::fprintf(stderr, "[%s] %s\n", Prefix(level), shown.c_str());
+    }
     if (s.file) {
-        std::fprintf(s.file, "[%s] %.*s\n", Prefix(level), int(line.size()), line.data());
+        // The file keeps the text as given (tags included: it is the developer record).
+        // A message of several lines gets the stamp on each, so every line of the file has one.
+        const std::string_view text = line;
+        const std::string stamp = LocalStamp();
+        for (size_t from = 0;;) {
+            const size_t end = text.find('\n', from);
+            const std::string_view part = text.substr(from, end == std::string_view::npos ? end : end - from);
+            std::fprintf(s.file, "%s [%s] %.*s\n", stamp.c_str(), Prefix(level), int(part.size()), part.data());
+            if (end == std::string_view::npos) break;
+            from = end + 1;
+        }
         std::fflush(s.file);
     }
     s.recent.push_back({level, std::string(line)});
@@ -62,6 +149,24 @@ void Log::Write(LogLevel level, std::string_view line) {
 void Log::SetObserver(Observer observer) {
     std::lock_guard lock(State().mu);
     State().observer = observer;
+}
+
+std::string Log::LocalStamp() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[64];
+    const size_t n = std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    char zone[8];
+    std::strftime(zone, sizeof(zone), "%z", &local);
+    std::snprintf(text + n, sizeof(text) - n, ".%03d%s", int(now.tv_nsec / 1000000), zone);
+    return text;
+}
+
+void Log::SetStderrColours(bool on) {
+    std::lock_guard lock(State().mu);
+    State().stderrColours = on;
 }
 
 void Log::SetStderrLevel(LogLevel level) {

@@ -1,8 +1,11 @@
 // Logging: info, warning and error lines to stderr and to a log file.
 //
-// Lines are kept as given, rich-text colour tags included ("<color=red>…</color>"):
-// they are developer lines and never reach the user. Tests can read the most recent
-// lines back through Log::Recent() to check that a step logged what it must.
+// Lines are developer lines and never reach the user. They may carry rich-text colour
+// tags ("<color=red>…</color>"): on a terminal these become ANSI colours, on a stderr
+// that is not a terminal they are taken out; the log file keeps them as written. Every
+// line of the log file starts with the local date and time and the level:
+// "2026-12-24 04:05:06.789+0100 [I] text". Tests can read the most recent lines back, as
+// given (tags included), through Log::Recent() to check that a step logged what it must.
 #pragma once
 
 #include <string>
@@ -22,8 +25,16 @@ public:
     // A programming error: logs `line` as an error and stops the program at once.
     [[noreturn]] static void Fatal(std::string_view line);
 
-    // Lines below this level are not written to stderr (the file and the recent list keep all).
+    // Lines below this level are not written to stderr (the file and the recent list keep
+    // all). The default is Warning.
     static void SetStderrLevel(LogLevel level);
+    // Whether stderr gets ANSI colours for colour tags (default: when it is a terminal).
+    static void SetStderrColours(bool on);
+    // The line with its colour (and bold/italic) tags turned into ANSI sequences, or taken
+    // out when `colours` is false; anything else that looks like a tag is kept.
+    static std::string RenderTags(std::string_view line, bool colours);
+    // "2026-12-24 04:05:06.789+0100": local time with milliseconds and the UTC offset.
+    static std::string LocalStamp();
     // Opens (appends to) a log file; an empty path closes it.
     static bool OpenFile(const std::string& path);
     static void CloseFile();

@@ -59,6 +59,25 @@ uint8_t* CaptureBase::FrameBuffer(int w, int h) {
     return img.pixels.data();
 }
 
+std::vector<CameraSpec> WebcamSpecsFor(const std::vector<V4l2Device>& devices) {
+    std::vector<CameraSpec> out;
+    std::map<std::string, int> seen;
+    for (const auto& dev : devices) {
+        CameraSpec spec;
+        spec.name = dev.card.empty() ? dev.path : dev.card;
+        // Two webcams of one model share a card name; names must tell them apart.
+        const int same = ++seen[spec.name];
+        if (same > 1) spec.name += " #" + std::to_string(same);
+        // A desktop webcam faces its user: shown mirrored, as a front camera. A device
+        // profile that lists the cameras says otherwise where it needs to.
+        spec.frontFacing = true;
+        spec.rotation = 0;
+        spec.source = "v4l2:" + dev.path;
+        out.push_back(std::move(spec));
+    }
+    return out;
+}
+
 }  // namespace camera
 
 namespace {
@@ -91,22 +110,7 @@ std::vector<CameraSpec> SyntheticPair() {
     return {rear, front};
 }
 
-std::vector<CameraSpec> WebcamSpecs() {
-    std::vector<CameraSpec> out;
-    std::map<std::string, int> seen;
-    for (const auto& dev : camera::ScanV4l2Devices()) {
-        CameraSpec spec;
-        spec.name = dev.card.empty() ? dev.path : dev.card;
-        // Two webcams of one model share a card name; names must tell them apart.
-        const int same = ++seen[spec.name];
-        if (same > 1) spec.name += " #" + std::to_string(same);
-        spec.frontFacing = false;
-        spec.rotation = 0;
-        spec.source = "v4l2:" + dev.path;
-        out.push_back(std::move(spec));
-    }
-    return out;
-}
+std::vector<CameraSpec> WebcamSpecs() { return camera::WebcamSpecsFor(camera::ScanV4l2Devices()); }
 
 std::vector<CameraSpec> CurrentSpecs(const CameraSystemOptions& o) {
     if (o.profileCameras) {

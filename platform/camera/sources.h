@@ -82,5 +82,9 @@ struct V4l2Device {
 };
 // Video capture devices among /dev/video*, in numeric order.
 std::vector<V4l2Device> ScanV4l2Devices();
+// The cameras those devices offer: named by their card (numbered when two share one),
+// front-facing (a desktop webcam faces its user, so its picture is mirrored as a phone's
+// front camera is), upright.
+std::vector<CameraSpec> WebcamSpecsFor(const std::vector<V4l2Device>& devices);
 
 }  // namespace eng::camera

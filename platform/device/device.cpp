@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/base/log.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/spawn.h"
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
@@ -186,10 +187,15 @@ public:
                 Files::Join(album, n == 0 ? name : stem + "-" + std::to_string(n) + ext);
             std::error_code ec;
             if (!fs::exists(candidate, ec) && !ec) {
-                if (Status s = Files::WriteAll(candidate, *data); !s) return s;
-                Log::Info("Device: picture " + filePath + " added to album " + folderName +
-                          " as " + candidate);
-                return Status::Ok();
+                // Claimed without replacing: another program may have put a file of that
+                // name there a moment ago.
+                auto written = Files::WriteNew(candidate, *data);
+                if (!written) return Fail(written.error());
+                if (written.value()) {
+                    Log::Info("Device: picture " + filePath + " added to album " + folderName +
+                              " as " + candidate);
+                    return Status::Ok();
+                }
             }
             if (Files::FileSize(candidate) == int64_t(data->size())) {
                 auto existing = Files::ReadAll(candidate);
@@ -201,6 +207,15 @@ public:
             }
         }
         return Fail("Device: no free name for " + name + " in album " + album);
+    }
+
+    int RemoveAlbumLeftovers(const std::string& folderName) override {
+        const std::string album = Files::Join(PicturesDir(), folderName);
+        const int removed = Files::DirExists(album) ? Files::RemoveStaleTemporaries(album) : 0;
+        if (removed > 0)
+            Log::Info("Device: removed " + std::to_string(removed) + " leftover temporary file(s) of an interrupted "
+                      "copy from album " + album);
+        return removed;
     }
 
     std::string GetZadnjiFajl() override {
@@ -319,8 +334,11 @@ public:
             Status s = AppendLine(DataDir(), "share-requests.log",
                                   EscapeField(path) + "\t" + EscapeField(package));
             if (!s) Log::Error(s.error());
-            return;
         }
+        // Sharing without a target opens the application's own share sheet, as a phone
+        // opens its share chooser.
+        if ((package.empty() || package == "default_share") && ShowShareSheet(path)) return;
+        if (opt_.headless) return;
         if (!package.empty() && package != "default_share") {
             Log::Info("Device: " + package +
                       " is not available on the desktop; opening the picture with the "

@@ -68,6 +68,12 @@ public:
     // the same name with the same content is left as it is (no second copy); a different
     // file of that name is never overwritten (the copy gets a new name).
     virtual Status OsveziGaleriju(const std::string& filePath, const std::string& folderName) = 0;
+    // Removes what an interrupted copy into album `folderName` left behind (only the
+    // temporaries of our own writes); returns how many.
+    virtual int RemoveAlbumLeftovers(const std::string& folderName) {
+        (void)folderName;
+        return 0;
+    }
     // Newest image file in the pictures folder tree, or "".
     virtual std::string GetZadnjiFajl() = 0;
     virtual void OpenWiFiSettings(const std::string& arg) = 0;

@@ -57,7 +57,7 @@ void CloseFrom(int from, int keep, long maxFd) {
 
 // Common child set-up: default signal handling, stdin from /dev/null, stdout to `out`
 // (or /dev/null), stderr to /dev/null. Async-signal-safe.
-void PrepareChild(int out) {
+void PrepareChild(int out, int in = -1) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -68,7 +68,7 @@ void PrepareChild(int out) {
     sigaction(SIGCHLD, &dfl, nullptr);
     int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
-        dup2(devnull, 0);
+        dup2(in >= 0 ? in : devnull, 0);
         dup2(out >= 0 ? out : devnull, 1);
         dup2(devnull, 2);
         if (devnull > 2) close(devnull);
@@ -110,18 +110,27 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
-Status SpawnDetached(const std::vector<std::string>& argv) {
+Status SpawnDetached(const std::vector<std::string>& argv, const std::string& stdinPath) {
     if (argv.empty()) return Fail("Device: nothing to start");
     Argv a(argv);
     a.path = FindProgram(argv[0]);
     if (a.path.empty()) return Fail("Device: " + argv[0] + " is not installed");
     long maxFd = MaxFd();
+    int in = -1;
+    if (!stdinPath.empty()) {
+        in = open(stdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return Fail("Device: cannot read " + stdinPath + " (" + std::string(std::strerror(errno)) + ")");
+    }
 
     int errPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0) return Fail("Device: pipe failed (" + std::string(std::strerror(errno)) + ")");
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        if (in >= 0) close(in);
+        return Fail("Device: pipe failed (" + std::string(std::strerror(errno)) + ")");
+    }
     pid_t child = fork();
     if (child < 0) {
         int e = errno;
+        if (in >= 0) close(in);
         close(errPipe[0]);
         close(errPipe[1]);
         return Fail("Device: fork failed (" + std::string(std::strerror(e)) + ")");
@@ -139,7 +148,7 @@ Status SpawnDetached(const std::vector<std::string>& argv) {
             _exit(1);
         }
         if (grand == 0) {
-            PrepareChild(-1);
+            PrepareChild(-1, in);
             CloseFrom(3, errPipe[1], maxFd);
             execv(a.path.c_str(), a.ptrs.data());
             int e = errno;
@@ -150,6 +159,7 @@ Status SpawnDetached(const std::vector<std::string>& argv) {
         _exit(0);
     }
     close(errPipe[1]);
+    if (in >= 0) close(in);
     int status = 0;
     WaitFor(child, &status);  // the first child exits at once; ECHILD when SIGCHLD is ignored
     int e = 0;

@@ -19,8 +19,9 @@ std::string FindProgram(const std::string& name);
 
 // Starts argv[0] (looked up on $PATH) detached from us: a double fork, so the program is
 // adopted by init and we never have to wait for it. Returns once the program has been
-// executed, or the reason it could not be.
-Status SpawnDetached(const std::vector<std::string>& argv);
+// executed, or the reason it could not be. `stdinPath`, when given, is the program's
+// standard input (otherwise /dev/null).
+Status SpawnDetached(const std::vector<std::string>& argv, const std::string& stdinPath = "");
 
 struct RunOutput {
     int exitCode = -1;     // -1: killed by a signal

@@ -37,8 +37,10 @@ public:
     bool IsPlaying(const std::string& clip) const { return current_ == clip; }
     const std::string& current() const { return current_; }
     float clipTime() const { return float(time_); }
-    // Advances by dt (the engine calls this once per frame in the animation phase).
+    // Advances by dt (the animation phase of the frame calls it through Animate).
     void Advance(float dt);
+    bool IsAnimating() const override { return IsPlaying(); }
+    void Animate(float dt) override { Advance(dt); }
     // Sets the pose of `clip` at time t without playing.
     void Sample(const std::string& clip, float t);
 

@@ -1,10 +1,10 @@
-// The engine: one frame in a fixed order (see scene.h), the clock, captures.
+// The engine: one frame in a fixed order (described above Engine::Frame), the clock,
+// captures.
 #include "platform/engine/engine.h"
 
 #include <algorithm>
 
 #include "platform/base/log.h"
-#include "platform/engine/animation.h"
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
 #include "platform/render/renderer.h"
@@ -52,11 +52,37 @@ void Engine::Post(std::function<void()> fn) {
 void Engine::AddFrameHook(FrameHook* hook) { hooks_.push_back(hook); }
 void Engine::RemoveFrameHook(FrameHook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
 
+// One frame. This is the one description of its order; the other documents point here.
+//
+//  - Platform callbacks queued since the last frame run first (permission answers, picker
+//    results, device messages posted from other threads), then the frame hooks (camera
+//    sources take their newest frame), then input is latched: everything this frame
+//    reacts to is in place before any component runs, and stays fixed for the frame.
+//  - OnStart of components that have not started, before any OnUpdate, so a component's
+//    first OnUpdate finds every component that started with it set up.
+//  - OnUpdate, in tree order (parents before children).
+//  - Timed tasks whose wait is over, in the order they were started. After OnUpdate, so
+//    a task sees what this frame's updates decided; a task started during the phase
+//    first resumes in a later frame.
+//  - Animation: the clips playing at the start of the phase advance by the frame's time
+//    and fire their events. After updates and tasks, so a clip started in them moves in
+//    the same frame; before the late update, so OnLateUpdate sees the final poses.
+//  - OnLateUpdate, for what follows everything that moved this frame.
+//  - Render, then the screen captures requested so far (a capture asked for in this
+//    frame gets this frame's pixels, exactly what the user sees), then the frame goes to
+//    the window.
+//  - Tasks waiting for the end of the frame, after the picture exists, so one that waits
+//    to look at the screen or at a capture finds this frame's; a wait for the end of the
+//    frame begun here waits for the next frame's end.
+//  - Objects destroyed during the frame go (OnDisable, OnDestroy): late, because code
+//    that destroyed something may still expect it for the rest of the frame.
+//  - The clock advances last (a fixed step headless, real time in the window), so every
+//    phase of the frame saw the same time.
+// EngineTest.OneFrameRunsItsPhasesInOrder records this order.
 void Engine::Frame(double realDelta) {
     Scene& s = *scene_;
     if (!s.loaded()) s.Load();
 
-    // 1. Platform callbacks queued since the last frame, then this frame's input.
     {
         std::lock_guard l(postMu_);
         running_.swap(posted_);
@@ -66,25 +92,12 @@ void Engine::Frame(double realDelta) {
     for (FrameHook* h : hooks_) h->BeforeFrame();
     Input::Latch();
 
-    // 2.–4. Start, update, timed tasks.
     s.RunStartPhase();
     s.RunUpdatePhase();
-    s.RunTaskPhase(false);
-
-    // 5. Animation clips.
-    std::vector<Animator*> animators;
-    s.ForEach([&](GameObject* o) {
-        if (o->pendingDestroy() || !o->activeInHierarchy()) return;
-        for (auto& c : o->components())
-            if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->enabled() && a->IsPlaying()) animators.push_back(a);
-    });
-    for (Animator* a : animators)
-        if (a->isActiveAndEnabled()) a->Advance(Time::Delta());
-
-    // 6. Late update.
+    s.RunTaskPhase(Scene::TaskPhase::AfterUpdate);
+    s.RunAnimationPhase(Time::Delta());
     s.RunLateUpdatePhase();
 
-    // 7. Render and serve captures.
     if (renderer_) {
         renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
         frameChanged_ = !renderer_->lastStats().unchanged;
@@ -102,8 +115,7 @@ void Engine::Frame(double realDelta) {
         }
     }
 
-    // 8.–10. End of frame tasks, deferred destruction, clock.
-    s.RunTaskPhase(true);
+    s.RunTaskPhase(Scene::TaskPhase::EndOfFrame);
     s.RunDestroyPhase();
     Time::Advance(config_.fixedClock ? config_.fixedStep : realDelta);
 }

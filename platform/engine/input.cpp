@@ -26,13 +26,15 @@ struct Event {
     Vec2 pos;
     Key key = Key::Escape;
     bool down = false;
+    bool repeat = false;  // the system's key repeat of a held key
 };
 
 struct InputState {
     std::mutex mu;
     std::vector<Event> queue;
     std::array<Finger, kMaxFingers> fingers{};
-    std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
+    std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{}, keyRepeat{};
+    bool consumed = false;  // taken by a dialog in front for the rest of the frame
 };
 
 InputState& S() {
@@ -61,12 +63,13 @@ bool ParseKeyName(std::string_view name, Key& out) {
 
 const char* KeyName(Key k) { return size_t(k) < size_t(Key::Count) ? kKeyNames[size_t(k)] : "?"; }
 
-bool Input::PrimaryDown() { return S().fingers[0].began; }
-bool Input::PrimaryHeld() { return S().fingers[0].down; }
-bool Input::PrimaryUp() { return S().fingers[0].ended; }
+bool Input::PrimaryDown() { return !S().consumed && S().fingers[0].began; }
+bool Input::PrimaryHeld() { return !S().consumed && S().fingers[0].down; }
+bool Input::PrimaryUp() { return !S().consumed && S().fingers[0].ended; }
 Vec2 Input::PrimaryPosition() { return S().fingers[0].pos; }
 
 int Input::TouchCount() {
+    if (S().consumed) return 0;
     int n = 0;
     for (auto& f : S().fingers)
         if (f.down || f.ended) ++n;
@@ -74,6 +77,7 @@ int Input::TouchCount() {
 }
 
 Touch Input::GetTouch(int i) {
+    if (S().consumed) return {};
     int n = 0;
     for (int id = 0; id < kMaxFingers; ++id) {
         const Finger& f = S().fingers[id];
@@ -92,9 +96,13 @@ Touch Input::GetTouch(int i) {
     return {};
 }
 
-bool Input::KeyDown(Key k) { return S().keyDown[size_t(k)]; }
-bool Input::KeyHeld(Key k) { return S().keyHeld[size_t(k)]; }
-bool Input::KeyUp(Key k) { return S().keyUp[size_t(k)]; }
+bool Input::KeyDown(Key k) { return !S().consumed && S().keyDown[size_t(k)]; }
+bool Input::KeyHeld(Key k) { return !S().consumed && S().keyHeld[size_t(k)]; }
+bool Input::KeyUp(Key k) { return !S().consumed && S().keyUp[size_t(k)]; }
+bool Input::KeyRepeated(Key k) { return !S().consumed && S().keyRepeat[size_t(k)]; }
+
+void Input::Consume() { S().consumed = true; }
+bool Input::Consumed() { return S().consumed; }
 
 void Input::FeedPress(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
@@ -116,6 +124,11 @@ void Input::FeedKey(Key k, bool down) {
     Event e{Event::KeyEv, 0, {}, k, down};
     S().queue.push_back(e);
 }
+void Input::FeedKeyRepeat(Key k) {
+    std::lock_guard l(S().mu);
+    Event e{Event::KeyEv, 0, {}, k, true, true};
+    S().queue.push_back(e);
+}
 
 void Input::Latch() {
     InputState& s = S();
@@ -124,6 +137,7 @@ void Input::Latch() {
         std::lock_guard l(s.mu);
         events.swap(s.queue);
     }
+    s.consumed = false;
     for (auto& f : s.fingers) {
         f.began = false;
         f.ended = false;
@@ -131,6 +145,7 @@ void Input::Latch() {
     }
     s.keyDown.fill(false);
     s.keyUp.fill(false);
+    s.keyRepeat.fill(false);
     // Events apply in order until one would give a finger or a key a second edge in this
     // frame (a release after its press, a press after its release): that one and all
     // after it wait for the next frame, so a quick tap is a press frame and then a
@@ -140,8 +155,9 @@ void Input::Latch() {
         const Event& e = events[used];
         if (e.kind == Event::KeyEv) {
             const size_t k = size_t(e.key);
-            if (s.keyDown[k] || s.keyUp[k]) break;
-            if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
+            if (s.keyDown[k] || s.keyUp[k] || s.keyRepeat[k]) break;
+            if (e.repeat) s.keyRepeat[k] = s.keyHeld[k];
+            else if (e.down && !s.keyHeld[k]) { s.keyHeld[k] = true; s.keyDown[k] = true; }
             else if (!e.down && s.keyHeld[k]) { s.keyHeld[k] = false; s.keyUp[k] = true; }
             continue;
         }
@@ -185,6 +201,8 @@ void Input::Reset() {
     s.keyHeld.fill(false);
     s.keyDown.fill(false);
     s.keyUp.fill(false);
+    s.keyRepeat.fill(false);
+    s.consumed = false;
 }
 
 }  // namespace eng

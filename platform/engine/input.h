@@ -48,12 +48,20 @@ public:
     static bool KeyDown(Key k);
     static bool KeyHeld(Key k);
     static bool KeyUp(Key k);
+    // A held key repeated this frame, at the pace of the system's key repeat.
+    static bool KeyRepeated(Key k);
+
+    // A dialog in front takes this frame's input: for the rest of the frame every query
+    // above answers as if nothing were touched or pressed. The next frame starts afresh.
+    static void Consume();
+    static bool Consumed();
 
     // Frontend side: queue events for the next frame.
     static void FeedPress(int finger, Vec2 screenPos);
     static void FeedMove(int finger, Vec2 screenPos);
     static void FeedRelease(int finger);
     static void FeedKey(Key k, bool down);
+    static void FeedKeyRepeat(Key k);  // the system repeated a held key
     // Engine side: apply the queued events (start of a frame); what must wait for a
     // later frame stays queued.
     static void Latch();

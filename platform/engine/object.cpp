@@ -9,19 +9,8 @@
 namespace eng {
 
 namespace {
+// Task ids order the tasks of every component by when they started.
 uint64_t g_nextTaskId = 1;
-// Tasks whose coroutine is on the call stack right now; they cannot be destroyed until
-// their resume returns, so stopping one only marks it.
-std::vector<const void*> g_resuming;
-}  // namespace
-
-std::vector<const void*>& ResumingStack() { return g_resuming; }
-
-namespace {
-
-bool IsResuming(const void* entry) {
-    return std::find(g_resuming.begin(), g_resuming.end(), entry) != g_resuming.end();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- Component
@@ -57,10 +46,13 @@ void Component::StartTask(const std::string& taskName, Task task) {
     TaskEntry* raw = entry.get();
     tasks_.push_back(std::move(entry));
     if (object_->scene()) object_->scene()->TaskStarted(this);
-    // Run at once up to the first wait.
-    g_resuming.push_back(raw);
+    // The task asks its scene which phase it is started in (an end-of-frame wait begun in
+    // the end-of-frame phase waits for the next frame's end), then runs at once up to its
+    // first wait.
+    raw->task.handle().promise().scene = object_->scene();
+    ++raw->resuming;
     raw->task.Innermost().resume();
-    g_resuming.pop_back();
+    --raw->resuming;
     CollectFinishedTasks();
 }
 
@@ -93,7 +85,7 @@ void Component::CollectFinishedTasks() {
     std::vector<std::unique_ptr<TaskEntry>> dead;
     for (auto it = tasks_.begin(); it != tasks_.end();) {
         TaskEntry* e = it->get();
-        if ((e->cancelled || e->task.done()) && !IsResuming(e)) {
+        if ((e->cancelled || e->task.done()) && e->resuming == 0) {
             dead.push_back(std::move(*it));
             it = tasks_.erase(it);
         } else {

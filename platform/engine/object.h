@@ -5,7 +5,8 @@
 // about z in degrees, scale), an on/off switch and a list of components. The scene owns
 // every object; a parent owns its children.
 //
-// Lifecycle of a component, in the order the engine calls it (see Scene for the frame):
+// Lifecycle of a component, in the order the engine calls it (the frame is described
+// above Engine::Frame in platform/engine/engine.cpp):
 //   OnCreate   once, the first time its object is active in the hierarchy
 //   OnEnable   each time the object becomes active in the hierarchy (and the component
 //              is enabled); when a subtree is switched on, every OnCreate of the subtree
@@ -69,6 +70,10 @@ public:
     virtual void OnDestroy() {}
     virtual void OnPause(bool /*paused*/) {}
     virtual void OnQuit() {}
+    // The animation phase of the frame advances, in tree order, the active components
+    // that are animating when it begins (an Animator playing a clip).
+    virtual bool IsAnimating() const { return false; }
+    virtual void Animate(float /*dt*/) {}
 
     // A copy for Instantiate; components that cannot be copied return nullptr.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -100,6 +105,9 @@ private:
         Task task;
         uint64_t id;
         bool cancelled = false;
+        // Nonzero while its coroutine is on the call stack: the entry stays until that
+        // resume returns, so stopping it then only marks it.
+        int resuming = 0;
     };
     GameObject* object_ = nullptr;
     bool enabled_ = true;

@@ -2,6 +2,7 @@
 #include "platform/engine/resources.h"
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 
 #include "platform/base/log.h"
@@ -10,7 +11,7 @@
 namespace eng {
 namespace {
 std::string& AssetsDirRef() {
-    static std::string dir = VELMORA_ASSETS_DIR;
+    static std::string dir = Resources::DefaultAssetsDir();
     return dir;
 }
 std::map<std::string, TexturePtr>& Cache() {
@@ -23,6 +24,19 @@ int g_unloadCalls = 0;
 uint64_t Texture::NextVersion() {
     static std::atomic<uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string Resources::DefaultAssetsDir() {
+    // An installed program: bin/velmora with its assets in share/velmora. The build's
+    // own programs have no such folder beside them and use the build's assets.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside =
+            (exe.parent_path() / VELMORA_ASSETS_FROM_BINDIR).lexically_normal();
+        if (std::filesystem::is_directory(beside / "luts", ec)) return beside.string();
+    }
+    return VELMORA_ASSETS_DIR;
 }
 
 const std::string& Resources::AssetsDir() { return AssetsDirRef(); }

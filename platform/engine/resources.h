@@ -64,6 +64,9 @@ public:
     // The folder that holds the generated assets (LUTs, overlays, sounds, looks).
     static const std::string& AssetsDir();
     static void SetAssetsDir(std::string dir);
+    // Where an installed program's assets are (share/velmora beside its bin folder),
+    // else the build's assets folder.
+    static std::string DefaultAssetsDir();
     // Loads an image asset by its path relative to the assets folder ("luts/lut_01.png")
     // or by an absolute path; cached until UnloadUnusedAssets finds it unreferenced.
     // A missing or broken file logs an error and gives nullptr.

@@ -8,7 +8,6 @@
 
 namespace eng {
 
-extern bool g_inEndOfFramePhase;  // task.cpp
 
 Scene::Scene() : root_(std::make_unique<GameObject>("")) { root_->scene_ = this; }
 
@@ -140,9 +139,10 @@ bool WaitOver(Task::promise_type& p, bool endOfFrame) {
 }
 }  // namespace
 
-void Scene::RunTaskPhase(bool endOfFrame) {
+void Scene::RunTaskPhase(TaskPhase phase) {
+    const bool endOfFrame = phase == TaskPhase::EndOfFrame;
     inTaskPhase_ = true;
-    g_inEndOfFramePhase = endOfFrame;
+    inEndOfFramePhase_ = endOfFrame;
     // Tasks in start order, per owner in the order owners first started a task. Only
     // the tasks that existed when the phase began are looked at.
     struct Ref { Component* owner; uint64_t id; };
@@ -150,7 +150,6 @@ void Scene::RunTaskPhase(bool endOfFrame) {
     for (Component* c : taskOwners_)
         for (auto& e : c->tasks_) refs.push_back({c, e->id});
     std::sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) { return a.id < b.id; });
-    extern std::vector<const void*>& ResumingStack();
     for (const Ref& r : refs) {
         Component* c = r.owner;
         Component::TaskEntry* entry = nullptr;
@@ -161,17 +160,29 @@ void Scene::RunTaskPhase(bool endOfFrame) {
         Task::Handle h = entry->task.Innermost();
         if (!h || !WaitOver(h.promise(), endOfFrame)) continue;
         h.promise().wait = WaitKind::None;
-        ResumingStack().push_back(entry);
+        ++entry->resuming;
         h.resume();
-        ResumingStack().pop_back();
+        --entry->resuming;
         c->CollectFinishedTasks();
     }
     // Forget owners without tasks.
     taskOwners_.erase(std::remove_if(taskOwners_.begin(), taskOwners_.end(),
                                      [](Component* c) { return c->tasks_.empty(); }),
                       taskOwners_.end());
-    g_inEndOfFramePhase = false;
+    inEndOfFramePhase_ = false;
     inTaskPhase_ = false;
+}
+
+void Scene::RunAnimationPhase(float dt) {
+    std::vector<Component*> comps;
+    CollectActive(root_.get(), comps, true);
+    // Those animating when the phase begins; one that an event starts moves from the next
+    // frame on, and one switched off by an earlier one's event stays where it is.
+    std::vector<Component*> animating;
+    for (Component* c : comps)
+        if (c->enabled() && c->IsAnimating()) animating.push_back(c);
+    for (Component* c : animating)
+        if (c->isActiveAndEnabled()) c->Animate(dt);
 }
 
 void Scene::Destroy(GameObject* obj) {

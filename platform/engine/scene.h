@@ -1,22 +1,6 @@
-// The scene: one tree of objects holding every screen, and the frame that drives it.
-//
-// Scene::Frame runs the phases of one frame in this fixed order:
-//   1. deliver queued platform callbacks (device answers, permission results, picker
-//      results), then latch this frame's input
-//   2. OnStart of every active component that has not started yet (tree order)
-//   3. OnUpdate of every active component (tree order)
-//   4. timed tasks whose wait is over (WaitSeconds, WaitRealtime, WaitFrames,
-//      WaitUntil), in the order they were started; a task started here first resumes
-//      in a later frame
-//   5. animation clips advance (and fire their events)
-//   6. OnLateUpdate
-//   7. render (cameras in depth order) and serve screen captures
-//   8. tasks waiting for the end of the frame
-//   9. destroy the objects marked by Destroy this frame (OnDisable, OnDestroy)
-//  10. advance the clock
-// Changing the tree during a phase is allowed: objects switched on during a phase get
-// their first OnUpdate in the next frame; destroyed objects go at phase 9, because
-// processing that destroys something beforehand may expect it in the same frame.
+// The scene: one tree of objects holding every screen, and the phases of a frame that
+// the engine runs over it. The order of the phases, and why, is described once, above
+// Engine::Frame (platform/engine/engine.cpp).
 #pragma once
 
 #include <functional>
@@ -57,10 +41,14 @@ public:
     // Walks the whole tree in order (parents before children).
     void ForEach(const std::function<void(GameObject*)>& fn) const;
 
-    // The frame phases; see the file comment. The engine calls these.
+    // The frame phases, called by Engine::Frame in its order. Changing the tree during a
+    // phase is allowed: objects switched on get their first OnUpdate in the next frame,
+    // and objects destroyed go in the destroy phase.
+    enum class TaskPhase { AfterUpdate, EndOfFrame };
     void RunStartPhase();
     void RunUpdatePhase();
-    void RunTaskPhase(bool endOfFrame);
+    void RunTaskPhase(TaskPhase phase);
+    void RunAnimationPhase(float dt);
     void RunLateUpdatePhase();
     void RunDestroyPhase();
     void BroadcastPause(bool paused);
@@ -75,6 +63,7 @@ public:
     void ComponentEnabledChanged(Component* c, bool on);
     void TaskStarted(Component* c);
     bool inTaskPhase() const { return inTaskPhase_; }
+    bool inEndOfFramePhase() const { return inEndOfFramePhase_; }
 
 private:
     static void EnableComponents(const std::vector<Component*>& comps);
@@ -83,6 +72,7 @@ private:
     std::unique_ptr<GameObject> root_;
     bool loaded_ = false;
     bool inTaskPhase_ = false;
+    bool inEndOfFramePhase_ = false;
     std::vector<GameObject*> toDestroy_;
     std::vector<Component*> taskOwners_;  // components that may have running tasks
 };

@@ -2,6 +2,7 @@
 // scene's task phase resumes the innermost waiting coroutine when its condition holds.
 #include "platform/engine/task.h"
 
+#include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 
 namespace eng {
@@ -12,10 +13,6 @@ void BeginWait(Task::promise_type& p, WaitKind kind) {
     p.suspendFrame = Time::Frame();
 }
 }  // namespace
-
-// Set by the scene while it runs its end-of-frame phase, so a WaitEndOfFrame begun there
-// waits for the next frame's end.
-bool g_inEndOfFramePhase = false;
 
 std::suspend_always Task::promise_type::await_transform(WaitSeconds w) {
     BeginWait(*this, WaitKind::Seconds);
@@ -37,7 +34,8 @@ std::suspend_always Task::promise_type::await_transform(WaitFrames w) {
 
 std::suspend_always Task::promise_type::await_transform(WaitEndOfFrame) {
     BeginWait(*this, WaitKind::EndOfFrame);
-    resumeFrame = g_inEndOfFramePhase ? suspendFrame + 1 : suspendFrame;
+    // Begun in the end-of-frame phase, it waits for the next frame's end.
+    resumeFrame = scene && scene->inEndOfFramePhase() ? suspendFrame + 1 : suspendFrame;
     return {};
 }
 
@@ -53,6 +51,7 @@ Task::promise_type::InnerAwaiter Task::promise_type::await_transform(Task&& inne
 
 std::coroutine_handle<> Task::promise_type::InnerAwaiter::await_suspend(Handle o) noexcept {
     outer = o;
+    inner.handle().promise().scene = o.promise().scene;
     o.promise().wait = WaitKind::Inner;
     o.promise().inner = inner.handle();
     inner.handle().promise().continuation = o;

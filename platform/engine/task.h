@@ -23,6 +23,8 @@
 
 namespace eng {
 
+class Scene;
+
 enum class WaitKind : uint8_t { None, Seconds, Realtime, Frames, EndOfFrame, Until, Inner };
 
 struct WaitSeconds { float seconds; };     // scaled game time (Time::Seconds)
@@ -45,6 +47,7 @@ public:
         Handle inner;                 // awaited inner task (WaitKind::Inner)
         std::coroutine_handle<> continuation;  // outer task awaiting this one
         bool finished = false;
+        const Scene* scene = nullptr;  // the scene running the task (inner tasks inherit it)
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -228,7 +228,7 @@ std::vector<std::string> Files::ListFiles(const std::string& dir) {
     fs::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeEc;
-        if (!it->is_regular_file(typeEc) || typeEc) continue;
+        if (!it->is_regular_file(typeEc) || typeEc || it->is_symlink(typeEc)) continue;
         std::string name = it->path().filename().string();
         found.emplace_back(name, Join(dir, name));
     }

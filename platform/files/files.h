@@ -21,7 +21,8 @@ public:
 
     static bool DirExists(const std::string& path);
     static Status CreateDir(const std::string& path);  // with missing parents
-    // Regular files directly in `dir` (no subfolders), full paths, sorted by name.
+    // Regular files directly in `dir` (no subfolders, no symbolic links: a link could lead
+    // out of the folder), full paths, sorted by name.
     static std::vector<std::string> ListFiles(const std::string& dir);
     static bool FileExists(const std::string& path);  // regular file
     static Result<std::vector<uint8_t>> ReadAll(const std::string& path, size_t maxBytes = size_t(1) << 31);

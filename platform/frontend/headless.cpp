@@ -1,6 +1,7 @@
 // The headless runner: executes script commands against the engine, frame by frame.
 #include "platform/frontend/headless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +33,17 @@ bool ParseInt(const std::string& s, int& out) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+// Fingers a script may name: as many as the input keeps apart.
+constexpr int kScriptFingers = 10;
+// An error quotes at most this much of its line.
+constexpr size_t kQuotedChars = 200;
+
 std::string LineError(const ScriptCommand& c, const std::string& what) {
-    return "script line " + std::to_string(c.line) + ": " + what + " (\"" + c.text + "\")";
+    size_t cut = std::min(c.text.size(), kQuotedChars);
+    // Never in the middle of a UTF-8 character.
+    while (cut > 0 && cut < c.text.size() && (static_cast<unsigned char>(c.text[cut]) & 0xC0) == 0x80) --cut;
+    const std::string quoted = cut < c.text.size() ? c.text.substr(0, cut) + "…" : c.text;
+    return "script line " + std::to_string(c.line) + ": " + what + " (\"" + quoted + "\")";
 }
 
 // Checks one command's arguments.
@@ -44,6 +54,15 @@ std::string Check(const ScriptCommand& c) {
     int i;
     auto isTarget = [](const std::string& s) { return s.size() > 1 && s[0] == '@'; };
     auto point = [&](size_t at) { return at + 1 < n && ParseFloat(a[at], f) && ParseFloat(a[at + 1], f); };
+    // Where a command's optional finger number stands; a number there must name one of
+    // the fingers the input keeps.
+    size_t fingerAt = n;
+    if (c.verb == "press") fingerAt = n > 0 && isTarget(a[0]) ? 1 : 2;
+    else if (c.verb == "move") fingerAt = 2;
+    else if (c.verb == "release") fingerAt = 0;
+    else if (c.verb == "drag") fingerAt = 5;
+    if (fingerAt < n && ParseInt(a[fingerAt], i) && (i < 0 || i >= kScriptFingers))
+        return "finger " + a[fingerAt] + " is out of range (0 to " + std::to_string(kScriptFingers - 1) + ")";
     if (c.verb == "tap") {
         if (n == 1 && isTarget(a[0])) return "";
         if (n == 2 && point(0)) return "";
@@ -281,8 +300,10 @@ Result<std::vector<ScriptCommand>> ParseScript(const std::string& text) {
         c.line = number;
         c.text = line;
         if (!(words >> c.verb) || c.verb[0] == '#') continue;
+        // A word that starts with '#' starts a comment, after a command too ('#' inside a
+        // word, as in a file name, is part of it).
         std::string w;
-        while (words >> w) c.args.push_back(w);
+        while (words >> w && w[0] != '#') c.args.push_back(w);
         if (std::string err = Check(c); !err.empty()) return Fail(LineError(c, err));
         out.push_back(std::move(c));
     }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,8 @@
 
 namespace eng {
 namespace {
+
+std::atomic<bool> g_raiseRequested{false};
 
 constexpr const char* kPinchHelp =
     "Pinch with a mouse: hold Ctrl and drag with the left mouse button. Finger 0 follows the "
@@ -125,6 +128,10 @@ public:
         auto due = last;
         int frames = 0;
         while (!engine_.quitRequested()) {
+            if (g_raiseRequested.exchange(false)) {
+                SDL_RestoreWindow(window_);
+                SDL_RaiseWindow(window_);
+            }
             SDL_Event e;
             if (engine_.paused()) {
                 // Minimised: no frames run; wait for the window to come back.
@@ -276,9 +283,15 @@ private:
                 HandleFinger(e.tfinger);
                 break;
             case SDL_KEYDOWN: case SDL_KEYUP: {
-                if (e.key.repeat) break;
+                // The system's key repeat (at the pace the desktop is set to) is passed on
+                // as such, not as new presses.
                 Key k;
-                if (MapKey(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                if (!MapKey(e.key.keysym.sym, k)) break;
+                if (e.key.repeat) {
+                    if (e.type == SDL_KEYDOWN) Input::FeedKeyRepeat(k);
+                } else {
+                    Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                }
                 break;
             }
             default:
@@ -357,6 +370,8 @@ bool DisplayAvailable() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
+
+void RaiseWindow() { g_raiseRequested = true; }
 
 int RunWindow(Engine& engine, const WindowOptions& opts) {
     Window w(engine, opts);

@@ -28,6 +28,9 @@ struct WindowOptions {
 // real clock at Time::TargetFrameRate(). Returns 0, or 1 when no window could be made.
 int RunWindow(Engine& engine, const WindowOptions& opts);
 
+// Thread-safe: asks the running window to come to the front (restored when minimised).
+void RaiseWindow();
+
 // True when SDL's video subsystem starts with a real video driver and at least one
 // display ("offscreen" and "dummy" do not count).
 bool DisplayAvailable();

@@ -28,6 +28,7 @@
 #include <spng.h>
 
 #include "platform/files/files.h"
+#include "platform/imaging/jpeg_error.h"
 
 namespace eng {
 namespace {
@@ -243,23 +244,19 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes) {
 // ---------------------------------------------------------------------------------------
 // JPEG decoding
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
+using jpeg_detail::JpegError;
+using jpeg_detail::JpegErrorExit;
 
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings are quiet; running out of data is fatal (libjpeg would pad the picture
-// with grey and carry on).
+// Warnings are quiet, except those that mean the picture data is missing or broken:
+// the data running out (at the end of the file, or at a marker in the middle of a scan)
+// and codes that are no Huffman code. libjpeg would pad the rest of the picture with
+// grey and carry on, so a tiny file claiming a huge size became a huge grey picture.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
-    if (level < 0) ++cinfo->err->num_warnings;
+    if (level < 0) {
+        const int code = cinfo->err->msg_code;
+        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE) JpegErrorExit(cinfo);
+        ++cinfo->err->num_warnings;
+    }
 }
 
 // Progressive files can hold any number of scans; a hostile one makes decoding crawl.

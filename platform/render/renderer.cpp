@@ -37,12 +37,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/log.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/scene.h"
@@ -94,6 +97,7 @@ struct TextureFacts {
     uint64_t version = 0;
     int width = 0, height = 0;
     bool opaque = false;
+    bool unusable = false;  // no memory for its premultiplied copy
     Image premultiplied;  // for textures that are not opaque
     std::vector<raster::ClearRun> clearRuns;  // of the premultiplied texels
 };
@@ -279,14 +283,26 @@ struct SceneRenderer::Impl {
             f.height = t->height();
             // Camera frames say they are opaque; other textures are scanned once per version.
             f.opaque = t->opaqueHint || IsOpaque(t->image);
+            f.unusable = false;
             if (f.opaque) {
                 f.premultiplied = Image();
                 f.clearRuns.clear();
             } else {
-                raster::Premultiply(t->image, f.premultiplied);
-                raster::FindClearRuns(f.premultiplied, f.clearRuns);
+                // The copy is as large as the texture; without room for it the texture is
+                // left out of the picture (logged once per version), never the process.
+                try {
+                    raster::Premultiply(t->image, f.premultiplied);
+                    raster::FindClearRuns(f.premultiplied, f.clearRuns);
+                } catch (const std::bad_alloc&) {
+                    f.premultiplied = Image();
+                    f.clearRuns = {};
+                    f.unusable = true;
+                    Log::Error("Renderer: out of memory for texture \"" + t->name + "\" (" +
+                               std::to_string(t->width()) + " x " + std::to_string(t->height()) + "); it is not drawn");
+                }
             }
         }
+        if (f.unusable) return nullptr;
         opaque = f.opaque;
         clearRuns = f.opaque || f.clearRuns.empty() ? nullptr : f.clearRuns.data();
         return f.opaque ? &t->image : &f.premultiplied;
@@ -362,6 +378,7 @@ struct SceneRenderer::Impl {
             if (s->sprite) {
                 if (s->sprite->image.empty()) return;  // nothing to show yet
                 q.texture = Prepared(s->sprite, q.opaqueTexture, q.clearRuns);
+                if (!q.texture) return;
                 item.textureVersion = s->sprite->version();
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
@@ -376,6 +393,7 @@ struct SceneRenderer::Impl {
             if (mat.mainTexture) {
                 if (mat.mainTexture->image.empty()) return;
                 q.texture = Prepared(mat.mainTexture, q.opaqueTexture, q.clearRuns);
+                if (!q.texture) return;
                 item.textureVersion = mat.mainTexture->version();
                 q.wrap = mat.mainTexture->wrap;
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
@@ -612,14 +630,12 @@ struct SceneRenderer::Impl {
     const uint8_t* lastTarget = nullptr;
     bool lastKnown = false;
 
+    // Appended by resize and copy: GCC 12 at -O3 reports a false -Wstringop-overflow and
+    // -Warray-bounds for vector::insert of a few bytes right after clear().
     template <typename T>
     void Put(T v) {
         static_assert(std::is_arithmetic_v<T>);
-        // resize + memcpy rather than a range insert: GCC 12 at -O3 reports a false
-        // overflow for inserting a few bytes from a local.
-        const size_t n = description.size();
-        description.resize(n + sizeof(T));
-        std::memcpy(description.data() + n, &v, sizeof(T));
+        PutBytes(reinterpret_cast<const uint8_t*>(&v), sizeof(T));
     }
     void Put(const raster::Clip& c) {
         for (int v : {c.x0, c.x1, c.r0, c.r1}) Put(v);
@@ -627,7 +643,11 @@ struct SceneRenderer::Impl {
     void Put(const raster::Affine& a) {
         for (double v : {a.fx, a.fy, a.f0}) Put(v);
     }
-    void PutBytes(const uint8_t* p, size_t n) { description.insert(description.end(), p, p + n); }
+    void PutBytes(const uint8_t* p, size_t n) {
+        const size_t at = description.size();
+        description.resize(at + n);
+        std::memcpy(description.data() + at, p, n);
+    }
 
     bool Describe(const Image& f) {
         description.clear();

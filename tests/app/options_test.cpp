@@ -29,6 +29,10 @@ TEST(AppInput, BadOptionsScriptsAndProfilesStopBeforeAnythingIsWritten) {
         {"malformed tap", {}, "# fine\ntap 10\n", "", "script line 2: tap takes X Y or @NAME"},
         {"bad key", {}, "key hyperspace\n", "", "script line 1: key takes a key name"},
         {"bad profile", {}, "", "api_level = thirty\n", "line 1"},
+        {"--open without a file", {"--open", ""}, "", "", "--open needs a picture file"},
+        {"--open a missing file", {"--open", "/nonexistent/picture.png"}, "", "",
+         "--open: \"/nonexistent/picture.png\": No such file or directory"},
+        {"--open a folder", {"--open", "/"}, "", "", "--open: \"/\" is not a regular file"},
     };
     for (const BadInput& c : cases) {
         TempDir dir;
@@ -47,6 +51,14 @@ TEST(AppInput, BadOptionsScriptsAndProfilesStopBeforeAnythingIsWritten) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_FALSE(std::filesystem::exists(dir / "data")) << c.what << ": nothing may be written";
     }
+}
+
+// The launcher's "velmora --open %f" without a file leaves a bare --open at the end.
+TEST(AppInput, ABareOpenAtTheEndStartsAsUsual) {
+    TempDir dir;
+    AppRun r = RunVelmora({"--headless", "--frames", "2", "--data-dir", dir / "data", "--open"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/prefs.sqlite"));
 }
 
 TEST(AppInput, ADataDirectoryThatCannotBeCreatedIsExitStatusOne) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effect_tables.h"
 #include "effects/kontrola_efekata.h"
 #include "camera/kontrola_timer_dijalog.h"
 #include "kamera_okruzenje.h"
@@ -599,6 +600,39 @@ TEST(KontrolaTimerDijalog, ButtonsActOnAReleaseOverThePressedButton) {
     t.Frames(1);
     t.Dodirni(dijalog->dugme_back);
     EXPECT_FALSE(d->activeSelf());
+}
+
+// A swipe across the live picture steps along the display order: to the left the next
+// effect, to the right the previous one; a short swipe or a tap does nothing.
+TEST(KameraEkran, SwipeAcrossThePictureStepsTheEffect) {
+    KameraOkruzenje t;
+    t.OtvoriKameru();
+    t.Frames(10);
+    auto* efekti = t.k->kontrola_efekata->GetComponent<kontrolaEfekata>();
+    ASSERT_NE(efekti, nullptr);
+    const eng::Camera* kam = t.k->KameraSaEfektima;
+    const eng::Vec3 centar = kam->gameObject()->worldPosition();
+    auto tacka = [&](float dx) {
+        const eng::Vec3 p = kam->WorldToScreenPoint({centar.x + dx, centar.y, 0});
+        return eng::Vec2{p.x, p.y};
+    };
+    auto potez = [&](float od, float doo) {
+        eng::Input::FeedPress(0, tacka(od));
+        t.engine->Frame();
+        for (int i = 1; i <= 6; ++i) {
+            eng::Input::FeedMove(0, tacka(od + (doo - od) * float(i) / 6));
+            t.engine->Frame();
+        }
+        eng::Input::FeedRelease(0);
+        t.Frames(2);
+        return tabele_efekata::PozicijaEfekta(efekti->brojac);
+    };
+    const int p0 = tabele_efekata::PozicijaEfekta(efekti->brojac);
+    ASSERT_GE(p0, 1);
+    EXPECT_EQ(potez(2, -2), p0 % 60 + 1) << "to the left: next";
+    EXPECT_EQ(potez(-2, 2), p0) << "to the right: previous";
+    EXPECT_EQ(potez(0.4f, -0.4f), p0) << "a short swipe";
+    EXPECT_EQ(potez(1, 1), p0) << "a tap";
 }
 
 }  // namespace

@@ -318,6 +318,7 @@ TEST_F(Hub, StartRemovesLeftoversOfAnInterruptedCapture) {
     for (const auto& f : nestaju) EXPECT_FALSE(std::filesystem::exists(folder / f)) << f;
     EXPECT_TRUE(eng::Log::Contains("Komunikacija: removed 5 leftover temporary file(s) of an interrupted capture from " +
                                    folder.string()));
+    EXPECT_EQ(device->albumCleanups, std::vector<std::string>{"Velmora"});  // and the album's
 }
 
 TEST_F(Hub, SecondInstancesDestroyTheirOwnObjects) {

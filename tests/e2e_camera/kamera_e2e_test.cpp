@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_app.h"
 #include "camera/kontrola_kamere.h"
 #include "core/podesavanja.h"
 #include "platform/engine/camera.h"
@@ -51,11 +52,11 @@ protected:
         for (std::string l; std::getline(f, l);) out.push_back(l);
         return out;
     }
-    // Lines that start with `pocetak` (the level tag "[I] " etc. taken off), in order.
+    // Lines that start with `pocetak` (the time stamp and level tag taken off), in order.
     std::vector<std::string> Linije(const std::string& pocetak) const {
         std::vector<std::string> out;
         for (const auto& l : Log()) {
-            const std::string t = l.size() > 4 ? l.substr(4) : l;
+            const std::string t = testsupport::LogLineText(l);
             if (t.rfind(pocetak, 0) == 0) out.push_back(t);
         }
         return out;

@@ -2,8 +2,8 @@
 // camera. Captures open the gallery on the newest picture; paging wraps both ways; one
 // picture does not page; the share button shares the shown picture one second after the
 // release; back returns to the live camera, home to the start screen; a picture added
-// while the app is in the background is shown after the return; the album never gets a
-// second copy of a picture.
+// while the app is in the background is shown after the return; a capture always enters
+// the gallery on itself, whatever name sorts after it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_app.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "tests/support/run_app.h"
@@ -56,7 +57,7 @@ protected:
     std::vector<std::string> Log() const {
         std::ifstream f(podaci + "/velmora.log");
         std::vector<std::string> out;
-        for (std::string l; std::getline(f, l);) out.push_back(l.size() > 4 ? l.substr(4) : l);
+        for (std::string l; std::getline(f, l);) out.push_back(testsupport::LogLineText(l));
         return out;
     }
     // Log lines starting with `pocetak`, in order, with the prefix taken off.
@@ -167,19 +168,23 @@ TEST_F(GalerijaE2E, AfterResumeTheNewestPictureIsShownAndShared) {
     EXPECT_EQ(Deljenja(), std::vector<std::string>{slike[1] + "\tdefault_share"});
 }
 
-TEST_F(GalerijaE2E, TheSamePictureShownTwiceLeavesOneCopyInTheAlbum) {
-    // A picture whose name sorts after every capture stays the newest entry, so both
-    // entries show and save it.
+// A picture whose name sorts after every capture does not take a capture's place: each
+// capture enters the gallery on itself, and the album gets exactly the two captures.
+TEST_F(GalerijaE2E, EachCaptureEntersTheGalleryOnItselfWhateverSortsAfterIt) {
     fs::create_directories(podaci + "/Velmora");
     eng::Image img(32, 32);
     img.Fill(20, 120, 220, 255);
     ASSERT_TRUE(eng::WritePngFile(podaci + "/Velmora/zPhoto0.png", img));
     ASSERT_EQ(Pokreni(std::string(kSlikaj) + kJosJedna + "quit\n"), 0) << Izlaz();
-    EXPECT_EQ(Linije("Prikazuje : "),
-              (std::vector<std::string>{podaci + "/Velmora/zPhoto0.png", podaci + "/Velmora/zPhoto0.png"}));
+    auto s = Slike();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s.back(), podaci + "/Velmora/zPhoto0.png");
+    EXPECT_EQ(Linije("Prikazuje : "), (std::vector<std::string>{s[0], s[1]}));
     EXPECT_EQ(Broj("Zapamti sliku"), 2);
-    EXPECT_EQ(UAlbumu(), 1u);
-    EXPECT_TRUE(fs::exists(album + "/zPhoto0.png"));
+    EXPECT_EQ(UAlbumu(), 2u);
+    EXPECT_TRUE(fs::exists(album + "/" + eng::Files::FileName(s[0])));
+    EXPECT_TRUE(fs::exists(album + "/" + eng::Files::FileName(s[1])));
+    EXPECT_FALSE(fs::exists(album + "/zPhoto0.png"));
 }
 
 }  // namespace

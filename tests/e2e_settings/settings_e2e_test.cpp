@@ -59,7 +59,8 @@ TEST(SettingsEndToEnd, SettingsOverTheCameraNeverTakesAPicture) {
                              "network = on\n");
     ASSERT_EQ(r.status, 0) << r.output;
     // Settings was still open after the tap on the shutter's place (its back entry acted).
-    EXPECT_NE(r.output.find("<color=yellow>Settings:</color> dugme_back"), std::string::npos) << r.output;
+    const std::string log = testsupport::ReadFile(dir / "data/velmora.log");
+    EXPECT_NE(log.find("<color=yellow>Settings:</color> dugme_back"), std::string::npos) << log;
     // Back on the camera, the same place is the shutter again: exactly one picture.
     EXPECT_EQ(Slike(dir / "data/Velmora"), 1) << r.output;
 }

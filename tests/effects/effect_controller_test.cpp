@@ -95,7 +95,7 @@ TEST_F(EffectController, StripSelectionStoresThenAttachesThenPlacesTheHighlight)
     EXPECT_EQ(eng::Prefs::GetInt("IndeksEfekta"), 1);
     EXPECT_EQ(eng::Prefs::GetInt("indeks_efekta"), 0);
     EXPECT_EQ(s.kontrola->brojac, 0);
-    // The highlight follows the normalised selection (step 4 runs after the wrap).
+    // The highlight follows the normalised selection: it is placed after the index wraps.
     s.kontrola->OdaberiEfekatPoIndeksu(61);
     EXPECT_FLOAT_EQ(s.slajder->Selektovan_efekat->localPosition.x, s.Dugme(1)->localPosition.x);
     EXPECT_FLOAT_EQ(s.slajder->Selektovan_efekat->localPosition.y, s.Dugme(1)->localPosition.y - 0.416f);
@@ -103,18 +103,32 @@ TEST_F(EffectController, StripSelectionStoresThenAttachesThenPlacesTheHighlight)
     EXPECT_EQ(s.fade->prethodni_indeks_efekta, 0);
 }
 
-TEST_F(EffectController, SpaceHeldStepsOncePerFrameWithWrap) {
+// Space steps once on the press and once per key repeat while held, wrapping at the end.
+TEST_F(EffectController, SpaceStepsOnThePressAndOnEveryKeyRepeatWithWrap) {
     s.slajder->Kliknuto_dugme(54);  // position 59
     eng::Input::FeedKey(eng::Key::Space, true);
-    const int ocekivano[] = {53, 39, 34, 2};  // positions 60, 1, 2, 3
+    s.engine.Frame();
+    EXPECT_EQ(s.kontrola->brojac + 1, 53);  // position 60
+    s.Kadrovi(5);  // held without repeats: no further step
+    EXPECT_EQ(s.kontrola->brojac + 1, 53);
+    const int ocekivano[] = {39, 34, 2};  // positions 1, 2, 3
     for (int n : ocekivano) {
-        s.engine.Frame();
+        eng::Input::FeedKeyRepeat(eng::Key::Space);
+        s.Kadrovi(3);
         EXPECT_EQ(s.kontrola->brojac + 1, n);
         EXPECT_EQ(eng::Prefs::GetInt("indeks_kliknutog_dugmeta"), n);
     }
+    // Two repeats that arrive together are two steps, in two frames.
+    eng::Input::FeedKeyRepeat(eng::Key::Space);
+    eng::Input::FeedKeyRepeat(eng::Key::Space);
+    s.engine.Frame();
+    EXPECT_TRUE(eng::Input::Pending());
+    s.engine.Frame();
+    EXPECT_EQ(s.kontrola->brojac + 1, 46);  // positions 4, 5
     eng::Input::FeedKey(eng::Key::Space, false);
+    eng::Input::FeedKeyRepeat(eng::Key::Space);  // a stray repeat after the release
     s.Kadrovi(3);
-    EXPECT_EQ(s.kontrola->brojac + 1, 2);
+    EXPECT_EQ(s.kontrola->brojac + 1, 46);
 }
 
 TEST_F(EffectController, ReleaseOverNextOrPreviousStepsWhereverThePressBegan) {

@@ -1,6 +1,7 @@
 // The in-app gallery on the real gallery screen: listing rules, the fit table, entry
 // (first show, save, hidden camera screen, title), paging with wrap and the page turn,
 // broken and deleted pictures, back/home/back key, resume, and sharing through the menu.
+#include "share/meni_za_deljenje.h"
 #include "tests/gallery/gallery_scene.h"
 
 #include <algorithm>
@@ -48,7 +49,28 @@ TEST_F(GalleryScene, ListsFilesContainingPhoto0InNameOrder) {
     Build();
     Otvori();
     EXPECT_EQ(k->fajlovi_, (std::vector<std::string>{a, b, x}));
-    EXPECT_EQ(k->trenutni_r_b_slike, 2);
+    EXPECT_EQ(k->trenutni_r_b_slike, 1);  // the newest entry is no picture: passed over
+    EXPECT_EQ(ShownWidth(), 8);
+}
+
+// The mark is looked for in file names only, and links are not listed: one could lead
+// out of the picture folder.
+TEST_F(GalleryScene, ListingLooksAtNamesOnlyAndFollowsNoLinks) {
+    const std::string podaci = (dir / "Photo0 data").string();
+    eng::Files::SetPersistentDataPath(podaci);
+    folder = podaci + "/Velmora";
+    std::filesystem::create_directories(folder);
+    const std::string slika = Slika("Photo0240101000001.png", 8);
+    Fajl("notes.txt", "x");
+    Fajl("IMG_0001.png", "x");
+    eng::Image spolja(30, 30);
+    ASSERT_TRUE(eng::WritePngFile((dir / "outside.png").string(), spolja));
+    std::filesystem::create_symlink(dir / "outside.png", folder + "/Photo0240101000002.png");
+    std::filesystem::create_symlink(slika, folder + "/Photo0240101000003.png");
+    Build();
+    Otvori();
+    EXPECT_EQ(k->fajlovi_, std::vector<std::string>{slika});
+    EXPECT_EQ(ShownWidth(), 8);
 }
 
 TEST_F(GalleryScene, MissingFolderIsCreatedAndTheListKept) {
@@ -140,6 +162,8 @@ TEST_F(GalleryScene, EntryShowsAndSavesTheNewestAndHidesTheCameraScreen) {
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000003.png"));
     EXPECT_TRUE(eng::Prefs::HasKey("putanja_do_zadnje_slike"));
+    // The gallery button's thumbnail path is the picture just handed to the album.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000003.png");
     // Only the picture on display is decoded.
     EXPECT_EQ(eng::Log::Count("Postoji fajl kontrola galerije -> cita fajl"), 1);
 
@@ -250,43 +274,69 @@ TEST_F(GalleryScene, OnePictureDoesNotPage) {
     EXPECT_EQ(eng::Log::Count("Prikazuje : " + put), 1);
 }
 
-TEST_F(GalleryScene, BrokenPicturesAreSkippedWhenShownAndPagedPast) {
-    testsupport::ExpectError expected1("Photo0240101000002.png: Image: not a PNG or JPEG file");
-    testsupport::ExpectError expected2("Photo0240101000003.png: Png: corrupt or truncated data");
+// Broken files first, in the middle and last: entry, paging both ways and resume always
+// land on a picture that can be shown, and the share and the album copy take exactly the
+// picture on display.
+TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     eng::Image img(40, 40);
     img.Fill(10, 200, 30, 255);
     auto png = eng::EncodePng(img, eng::PngLevel::Stored);
     ASSERT_TRUE(png);
-    const std::string dobra = Slika("Photo0240101000001.png", 8);
-    const std::string smece = Fajl("Photo0240101000002.png", "this is not a PNG file at all");
-    const std::string odsecena =
+    const std::string prva = Fajl("Photo0240101000001.png", "this is not a PNG file at all");
+    const std::string a = Slika("Photo0240101000002.png", 8);
+    const std::string sredina =
         Fajl("Photo0240101000003.png", std::string(png->begin(), png->begin() + long(png->size() / 2)));
+    const std::string b = Slika("Photo0240101000004.png", 9);
+    const std::string zadnja = Fajl("Photo0240101000005.png", "");
+    testsupport::ExpectError los1("kontrolaGalerije: cannot show " + prva);
+    testsupport::ExpectError los2("kontrolaGalerije: cannot show " + sredina);
+    testsupport::ExpectError los3("kontrolaGalerije: cannot show " + zadnja);
+    auto prikazana = [&] { return k->fajlovi_[size_t(k->trenutni_r_b_slike)]; };
+    auto sirinaZa = [&](const std::string& put) { return put == a ? 8 : 9; };
     Build();
     Otvori();
-    EXPECT_EQ(k->trenutni_r_b_slike, 2);
-    EXPECT_TRUE(ImaGresku("kontrolaGalerije: cannot show " + odsecena));
-    EXPECT_EQ(ShownWidth(), 2);  // still the starting texture
-    EXPECT_FALSE(k->Parent_slike_za_rezoluciju_10_16_i_uze->activeSelf());
-    EXPECT_EQ(AlbumCount(), 0u);  // what cannot be shown is not put into the album
+    Run(0.3);
+    // The newest is broken: the gallery enters on the newest that can be shown.
+    EXPECT_EQ(prikazana(), b);
+    EXPECT_EQ(ShownWidth(), 9);
+    EXPECT_TRUE(ImaGresku("kontrolaGalerije: cannot show " + zadnja));
+    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "kontrolaGalerije: " + zadnja + " cannot be shown; passed over"));
+    EXPECT_EQ(AlbumCount(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000004.png"));
+    // The thumbnail is the device gallery's copy of the picture on display.
+    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000004.png");
 
-    Tap(k->dugme_sledeca_slika);  // wraps to the good one
-    Run(0.85);
-    EXPECT_EQ(k->trenutni_r_b_slike, 0);
-    EXPECT_EQ(ShownWidth(), 8);
-    const eng::Vec3 odmor = k->Slika_Sve->localPosition;
-
-    for (const std::string& los : {smece, odsecena}) {
-        Tap(k->dugme_sledeca_slika);
-        EXPECT_EQ(k->fajlovi_[size_t(k->trenutni_r_b_slike)], los);
-        EXPECT_FALSE(k->animacija_ukljucena);  // no page turns
-        EXPECT_TRUE(ImaGresku("kontrolaGalerije: cannot show " + los));
-        EXPECT_EQ(ShownWidth(), 8);
-        OcekujBlizu(k->Slika_Sve->localPosition, odmor);
+    // Forward from b: past the broken last and first (wrapping) to a; on past the broken
+    // middle to b again. Backwards the same way round.
+    const struct { int smer; std::string ocekivana; } koraci[] = {{1, a}, {1, b}, {-1, a}, {-1, b}};
+    for (const auto& korak : koraci) {
+        Tap(korak.smer > 0 ? k->dugme_sledeca_slika : k->dugme_prethodna_slika);
+        EXPECT_TRUE(k->animacija_ukljucena);
+        Run(0.85);
+        EXPECT_EQ(prikazana(), korak.ocekivana);
+        EXPECT_EQ(ShownWidth(), sirinaZa(korak.ocekivana));
+        const size_t deljenja = ShareLines().size();
+        k->Shareuj_Sliku("default_share");
+        ASSERT_EQ(ShareLines().size(), deljenja + 1);
+        EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
+        // The desktop's share sheet opened over the gallery; close it to page on.
+        ASSERT_TRUE(MeniZaDeljenje::meni && MeniZaDeljenje::meni->Otvoren());
+        MeniZaDeljenje::meni->Zatvori();
     }
+
+    // Only broken files besides the one on display: nothing turns, nothing changes.
+    std::filesystem::remove(a);
     Tap(k->dugme_sledeca_slika);
-    Run(0.85);
-    EXPECT_EQ(k->fajlovi_[size_t(k->trenutni_r_b_slike)], dobra);
-    EXPECT_EQ(ShownWidth(), 8);
+    EXPECT_FALSE(k->animacija_ukljucena);
+    EXPECT_EQ(prikazana(), b);
+    EXPECT_EQ(ShownWidth(), 9);
+
+    // Resume lands on the newest that can be shown, too.
+    engine->SetPaused(true);
+    engine->SetPaused(false);
+    EXPECT_EQ(prikazana(), b);
+    for (const std::string& los : {prva, sredina, zadnja})
+        for (const std::string& linija : ShareLines()) EXPECT_EQ(linija.find(los), std::string::npos) << linija;
 }
 
 TEST_F(GalleryScene, PictureDeletedWhileOpenChangesNothing) {

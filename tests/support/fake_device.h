@@ -31,6 +31,7 @@ public:
     std::vector<std::string> requests;  // permissions asked for
     std::vector<std::string> urls;
     std::vector<std::pair<std::string, std::string>> shares, refreshed;
+    std::vector<std::string> albumCleanups;
     std::vector<std::string> wifi, background;
     int picks = 0;
     std::function<void(const std::string&)> pendingPick;
@@ -49,6 +50,10 @@ public:
     eng::Status OsveziGaleriju(const std::string& f, const std::string& folder) override {
         refreshed.emplace_back(f, folder);
         return {};
+    }
+    int RemoveAlbumLeftovers(const std::string& folder) override {
+        albumCleanups.push_back(folder);
+        return 0;
     }
     std::string GetZadnjiFajl() override { return lastPicture; }
     void OpenWiFiSettings(const std::string& a) override { wifi.push_back(a); }

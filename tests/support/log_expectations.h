@@ -6,7 +6,8 @@
 //     EXPECT_FALSE(DecodePng(bytes).ok());
 //
 // While `expected` lives, error lines containing "Png: truncated" are allowed; when it
-// goes, the test fails unless at least one such line was logged. Warnings never fail.
+// goes, the test fails unless at least one such line was logged (a line counts for every
+// declaration it matches). Warnings never fail.
 #pragma once
 
 #include <string>

@@ -146,4 +146,9 @@ std::vector<std::string> FileNames(const std::string& dir) {
     return out;
 }
 
+std::string LogLineText(const std::string& fileLine) {
+    const size_t level = fileLine.find("] ");
+    return level == std::string::npos ? fileLine : fileLine.substr(level + 2);
+}
+
 }  // namespace testsupport

@@ -34,6 +34,8 @@ void SeedAnsweredConsent(const std::string& dataDir);
 // answered, see SeedAnsweredConsent).
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
                  const std::vector<std::string>& env = {});
+// The text of a velmora.log line: the time stamp and the level ("[I] ") taken off.
+std::string LogLineText(const std::string& fileLine);
 // Every file name in a folder (sorted), or empty when it does not exist.
 std::vector<std::string> FileNames(const std::string& dir);
 

@@ -36,14 +36,16 @@ void OnLogLine(eng::LogLevel level, std::string_view line) {
     ErrorWatch& w = Watch();
     std::lock_guard lock(w.mu);
     if (!w.inTest) return;
+    bool declared = false;
     for (Expectation& e : w.expected) {
         if (line.find(e.part) != std::string_view::npos) {
             ++e.seen;
-            return;
+            declared = true;
         }
     }
-    ADD_FAILURE() << "unexpected error line: " << line
-                  << "\n(declare it with testsupport::ExpectError if the test means it)";
+    if (!declared)
+        ADD_FAILURE() << "unexpected error line: " << line
+                      << "\n(declare it with testsupport::ExpectError if the test means it)";
 }
 
 class ErrorLineListener : public ::testing::EmptyTestEventListener {

@@ -1,11 +1,14 @@
 // velmora-fx end to end: the built binary on files in a fresh temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
+#include "platform/imaging/jpeg_writer.h"
 #include "tests/platform/grading/photo_like.h"
 #include "tests/support/run_app.h"
 
@@ -210,6 +214,160 @@ TEST_F(VelmoraFxTest, BadUsageIsRefusedWithStatusTwo) {
     ToolRun help = Tool("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--export-cube"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool IsPng(const std::vector<uint8_t>& b) { return b.size() > 26 && b[0] == 0x89 && b[1] == 'P'; }
+bool IsJpeg(const std::vector<uint8_t>& b) { return b.size() > 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+TEST_F(VelmoraFxTest, BehavesAsAUnixToolFormatsFollowTheExtension) {
+    ToolRun v = Tool("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("velmora-fx ", 0), 0u) << v.out;
+
+    const std::string in = Picture("photo.png", 90, 60, 7);
+    // Opaque pictures become RGB PNGs (colour type 2); .jpg and .jpeg give JPEG files.
+    ASSERT_EQ(Tool("--effect 2 " + in + " -o " + (dir_ / "a.png").string()).status, 0);
+    const auto png = ReadBytes(dir_ / "a.png");
+    ASSERT_TRUE(IsPng(png));
+    EXPECT_EQ(png[25], 2);
+    ASSERT_EQ(Tool("--effect 2 " + in + " -o " + (dir_ / "b.JPG").string()).status, 0);
+    EXPECT_TRUE(IsJpeg(ReadBytes(dir_ / "b.JPG")));
+    ASSERT_EQ(Tool("--effect 2 --quality 20 " + in + " -o " + (dir_ / "c.jpeg").string()).status, 0);
+    EXPECT_LT(fs::file_size(dir_ / "c.jpeg"), fs::file_size(dir_ / "b.JPG"));
+    const eng::Image jpegBack = Load((dir_ / "b.JPG").string());
+    EXPECT_LE(MaxDiff(jpegBack, Load((dir_ / "a.png").string())), 40);
+
+    // JPEG has no alpha: see-through pixels are laid over white.
+    eng::Image clear(16, 16);
+    clear.Fill(0, 0, 0, 0);
+    ASSERT_TRUE(eng::WritePngFile((dir_ / "clear.png").string(), clear).ok());
+    ASSERT_EQ(Tool("--effect 2 --strength 0 " + (dir_ / "clear.png").string() + " -o " + (dir_ / "clear.jpg").string()).status, 0);
+    EXPECT_GE(Load((dir_ / "clear.jpg").string()).at(8, 8)[0], 250);
+
+    ToolRun r = Tool("--effect 2 " + in + " -o " + (dir_ / "d.webp").string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(".png, .jpg or .jpeg"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.webp"));
+    EXPECT_EQ(Tool("--effect 2 --quality 0 " + in + " -o " + (dir_ / "e.jpg").string()).status, 2);
+
+    // "-" reads standard input, "-o -" writes standard output; --format picks JPEG there.
+    const fs::path piped = dir_ / "piped.png", pipedJpg = dir_ / "piped.jpg";
+    ASSERT_EQ(std::system((kTool + " --effect 2 - -o - < " + in + " > " + piped.string()).c_str()), 0);
+    EXPECT_EQ(MaxDiff(Load(piped.string()), Load((dir_ / "a.png").string())), 0);
+    ASSERT_EQ(std::system((kTool + " --effect 2 --format jpg - -o - < " + in + " > " + pipedJpg.string()).c_str()), 0);
+    EXPECT_TRUE(IsJpeg(ReadBytes(pipedJpg)));
+}
+
+TEST_F(VelmoraFxTest, NeverReplacesAnInputOrAnodeAndWritesThroughLinks) {
+    const std::string in = Picture("a.png", 40, 30, 8);
+    const auto original = ReadBytes(in);
+    // Its own input as the output: refused before any work.
+    ToolRun r = Tool("--effect 3 " + in + " -o " + in);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("input"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(in), original);
+    // Also through a link to it.
+    fs::create_symlink(in, dir_ / "alias.png");
+    EXPECT_EQ(Tool("--effect 3 " + in + " -o " + (dir_ / "alias.png").string()).status, 2);
+    EXPECT_EQ(ReadBytes(in), original);
+
+    // a.png and a.jpg into their own folder: both would be a.png, which is an input.
+    ASSERT_TRUE(eng::Files::WriteAll((dir_ / "a.jpg").string(), *eng::EncodeJpeg(photo_like::Make(50, 20, 9))).ok());
+    r = Tool("--effect 3 --out-dir " + dir_.string() + " " + in + " " + (dir_ / "a.jpg").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(in), original);
+    EXPECT_EQ(Load((dir_ / "a-2.png").string()).width, 40);
+    EXPECT_EQ(Load((dir_ / "a-3.png").string()).width, 50);
+
+    // A link as the output: the file it names is written, the link stays.
+    fs::create_symlink("target.png", dir_ / "link.png");
+    r = Tool("--effect 3 " + in + " -o " + (dir_ / "link.png").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+    EXPECT_EQ(Load((dir_ / "target.png").string()).width, 40);
+
+    // A FIFO is written into, not replaced by a regular file.
+    const fs::path fifo = dir_ / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> received;
+    std::thread reader([&] { received = ReadBytes(fifo); });
+    r = Tool("--effect 3 " + in + " -o " + fifo.string());
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(IsPng(received));
+    auto decoded = eng::DecodeImage(received);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->width, 40);
+
+    // A folder as the output is refused.
+    fs::create_directory(dir_ / "folder.png");
+    EXPECT_EQ(Tool("--effect 3 " + in + " -o " + (dir_ / "folder.png").string()).status, 2);
+    // No temporaries are left anywhere.
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".velmora-fx-"), std::string::npos) << e.path();
+}
+
+TEST_F(VelmoraFxTest, StrengthMixesTheEffectWithTheOriginal) {
+    const std::string in = Picture("photo.png", 80, 60, 11);
+    const std::string full = (dir_ / "full.png").string(), none = (dir_ / "none.png").string(),
+                      half = (dir_ / "half.png").string(), cubeHalf = (dir_ / "cubehalf.png").string();
+    ASSERT_EQ(Tool("--effect 12 " + in + " -o " + full).status, 0);
+    ASSERT_EQ(Tool("--effect 12 --strength 0 " + in + " -o " + none).status, 0);
+    ASSERT_EQ(Tool("--effect 12 --strength 0.5 " + in + " -o " + half).status, 0);
+    const eng::Image a = Load(in), f = Load(full), h = Load(half);
+    EXPECT_EQ(MaxDiff(Load(none), a), 0);
+    ASSERT_GT(MaxDiff(f, a), 20);
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        ASSERT_LE(std::abs(2 * int(h.pixels[i]) - int(a.pixels[i]) - int(f.pixels[i])), 2) << i;
+    // The same for an outside table.
+    const std::string cube = (dir_ / "t.cube").string();
+    ASSERT_EQ(Tool("--export-cube 12 " + cube).status, 0);
+    ASSERT_EQ(Tool("--lut " + cube + " --strength 0.5 " + in + " -o " + cubeHalf).status, 0);
+    ASSERT_EQ(Tool("--lut " + cube + " " + in + " -o " + full).status, 0);
+    const eng::Image cf = Load(full), ch = Load(cubeHalf);
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        ASSERT_LE(std::abs(2 * int(ch.pixels[i]) - int(a.pixels[i]) - int(cf.pixels[i])), 2) << i;
+    EXPECT_EQ(Tool("--effect 12 --strength 1.5 " + in + " -o " + half).status, 2);
+    EXPECT_EQ(Tool("--effect 12 --strength x " + in + " -o " + half).status, 2);
+}
+
+TEST_F(VelmoraFxTest, ContactSheetShowsEveryEffectLabelled) {
+    const std::string in = Picture("photo.png", 160, 100, 12);
+    const std::string sheet = (dir_ / "sheet.png").string();
+    ToolRun r = Tool("--sheet " + sheet + " " + in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const eng::Image s = Load(sheet);
+    // Ten tiles of 240 plus gaps across, six rows of tiles (150 high) with labels.
+    EXPECT_EQ(s.width, 12 + 10 * 252);
+    EXPECT_EQ(s.height, 12 + 6 * (150 + 30 + 12));
+    // Tiles 1 and 2 carry different effects; below each tile a light label is drawn.
+    auto tileMean = [&](int e) {
+        const int x0 = 12 + (e % 10) * 252, y0 = 12 + (e / 10) * 192;
+        long sum = 0;
+        for (int y = y0 + 40; y < y0 + 110; ++y)
+            for (int x = x0 + 60; x < x0 + 180; ++x) sum += s.at(x, y)[0] + s.at(x, y)[1] * 3 + s.at(x, y)[2] * 7;
+        return sum;
+    };
+    EXPECT_NE(tileMean(0), tileMean(1));
+    for (int e : {0, 59}) {
+        const int x0 = 12 + (e % 10) * 252, y0 = 12 + (e / 10) * 192 + 150;
+        int light = 0;
+        for (int y = y0; y < y0 + 30; ++y)
+            for (int x = x0; x < x0 + 120; ++x) light += s.at(x, y)[0] > 150;
+        EXPECT_GT(light, 30) << "no label under tile " << e + 1;
+    }
+    EXPECT_EQ(Tool("--sheet " + sheet + " --effect 3 " + in).status, 2);
+    EXPECT_EQ(Tool("--sheet " + (dir_ / "sheet.gif").string() + " " + in).status, 2);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/scene.h"
 #include "ui/slajder_i_kliker.h"
 
@@ -119,6 +122,47 @@ TEST_F(SlajderIKliker, TapToleranceOnEachAxis) {
             EXPECT_TRUE(vlasnik->tapovi.empty());
             EXPECT_TRUE(k->bool_prst_gore);
         }
+    }
+}
+
+// Through the main camera onto a strip scaled 1.08 (as the effect strip is): the tap
+// tolerance and the offsets the row follows are scene units, not the strip's local units.
+TEST_F(SlajderIKliker, TouchesAreMeasuredInSceneUnits) {
+    eng::GameObject* traka = red->parent();
+    traka->localScale = {1.08f, 1.08f, 1};
+    traka->localPosition = {0.5f, -1, 0};
+    eng::GameObject* oko = engine.scene().CreateObject("MainCamera");
+    oko->localPosition = {0, 0, -10};
+    auto* kamera = oko->AddComponent<eng::Camera>();
+    kamera->isMain = true;
+    kamera->orthographicSize = 5;
+    dugmad[2]->AddComponent<eng::BoxCollider>(eng::Vec3{1, 1, 0});
+    engine.scene().Load();
+    const eng::Vec3 centar = dugmad[2]->worldPosition();
+    const eng::Vec3 p0 = kamera->WorldToScreenPoint(centar);
+    const float pikselaPoJedinici = float(engine.screenHeight()) / 10;
+    // Offsets in scene units: 0.29 stays a tap (the old local units would say 0.27), 0.31
+    // starts a drag (0.287 in local units would still have been a tap).
+    for (const float dx : {0.29f, 0.31f}) {
+        SCOPED_TRACE(dx);
+        k->Setuj_Granice(kDesno, kLevo);
+        vlasnik->tapovi.clear();
+        const float x0 = X();
+        eng::Input::FeedPress(0, {p0.x, p0.y});
+        engine.Frame();
+        ASSERT_TRUE(k->bool_prst_dole);
+        EXPECT_NEAR(k->pocetna_pozicija_misa.x, centar.x, 1e-3f);
+        eng::Input::FeedMove(0, {p0.x + dx * pikselaPoJedinici, p0.y});
+        engine.Frame();
+        EXPECT_NEAR(k->razlika_po_x, dx, 1e-3f);
+        EXPECT_EQ(k->potencijalni_klik, dx < 0.3f);
+        if (dx > 0.3f) {
+            // The row follows 40 % of the scene-unit offset in the first frame.
+            EXPECT_NEAR(X(), x0 + 0.4f * dx, 1e-4f);
+        }
+        eng::Input::FeedRelease(0);
+        engine.Frame();
+        EXPECT_EQ(vlasnik->tapovi, dx < 0.3f ? std::vector<int>{3} : std::vector<int>{});
     }
 }
 

@@ -89,6 +89,20 @@ TEST_F(CameraTest, DeviceLists) {
     ExpectDevices(CameraSystem::Devices(), {{"Image", false}});
 }
 
+// Webcams face their user: front-facing (mirrored), upright, named apart when two share a card.
+TEST(CameraWebcams, AreFrontFacingAndNamedApart) {
+    const auto specs = camera::WebcamSpecsFor({{"/dev/video0", "HD Webcam"}, {"/dev/video2", ""}, {"/dev/video4", "HD Webcam"}});
+    ASSERT_EQ(specs.size(), 3u);
+    const char* names[] = {"HD Webcam", "/dev/video2", "HD Webcam #2"};
+    const char* sources[] = {"v4l2:/dev/video0", "v4l2:/dev/video2", "v4l2:/dev/video4"};
+    for (size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(specs[i].name, names[i]);
+        EXPECT_EQ(specs[i].source, sources[i]);
+        EXPECT_TRUE(specs[i].frontFacing) << names[i];
+        EXPECT_EQ(specs[i].rotation, 0);
+    }
+}
+
 TEST(CameraNearestSize, PicksClosestPixelCount) {
     const std::vector<camera::Size> phone = {{1920, 1080}, {1280, 720}, {640, 480}};
     struct Case {

@@ -187,6 +187,21 @@ TEST_F(DesktopDeviceTest, ProfileAnswersQueries) {
     EXPECT_EQ(plain->VersionName(), VELMORA_VERSION_NAME);
 }
 
+// An interrupted copy into the album leaves its temporary; the next start removes ours
+// and nothing else.
+TEST_F(DesktopDeviceTest, AlbumLeftoversOfOurOwnWritesAreRemoved) {
+    auto dev = Make("");
+    const fs::path album = pictures_ / "Velmora";
+    EXPECT_EQ(dev->RemoveAlbumLeftovers("Velmora"), 0);  // no album yet
+    fs::create_directories(album);
+    for (const char* name : {".velmora-write-999999999-3.tmp", "holiday.tmp", ".velmora-write-notes.txt", "Photo0.png"})
+        WriteText(album / name, "x");
+    EXPECT_EQ(dev->RemoveAlbumLeftovers("Velmora"), 1);
+    EXPECT_FALSE(fs::exists(album / ".velmora-write-999999999-3.tmp"));
+    for (const char* name : {"holiday.tmp", ".velmora-write-notes.txt", "Photo0.png"})
+        EXPECT_TRUE(fs::exists(album / name)) << name;
+}
+
 TEST_F(DesktopDeviceTest, AlbumNeverDuplicatesNorOverwrites) {
     auto dev = Make("");
     fs::path a = dir_ / "src1" / "Photo0.png", b = dir_ / "src2" / "Photo0.png",
@@ -209,6 +224,16 @@ TEST_F(DesktopDeviceTest, AlbumNeverDuplicatesNorOverwrites) {
     EXPECT_EQ(ReadText(album / "Photo0.png"), "picture A");
     EXPECT_EQ(ReadText(album / "Photo0-1.png"), "picture B, another one");
     EXPECT_EQ(ReadText(album / "Photo0-2.png"), "picture C");
+
+    // A link under the next free name (even one leading nowhere) is never replaced.
+    fs::create_symlink(dir_ / "nowhere.png", album / "Photo0-3.png");
+    WriteText(dir_ / "src4" / "Photo0.png", "picture D");
+    ASSERT_TRUE(dev->OsveziGaleriju((dir_ / "src4" / "Photo0.png").string(), "Velmora").ok());
+    EXPECT_TRUE(fs::is_symlink(album / "Photo0-3.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere.png"));
+    EXPECT_EQ(ReadText(album / "Photo0-4.png"), "picture D");
+    fs::remove(album / "Photo0-3.png");
+    fs::remove(album / "Photo0-4.png");
 
     EXPECT_FALSE(dev->OsveziGaleriju((dir_ / "missing.png").string(), "Velmora").ok());
     EXPECT_FALSE(dev->OsveziGaleriju(a.string(), "../outside").ok());

@@ -12,6 +12,7 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/time.h"
 #include "tests/support/log_expectations.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -375,6 +376,102 @@ TEST_F(EngineTest, LoopingClipFiresItsEventOncePerLoopAndMovesTheObject) {
     anim->Stop();
     for (int i = 0; i < 60; ++i) engine.Frame();
     EXPECT_EQ(counter->ticks, 3);
+}
+
+// Every phase of one frame, written down as it runs: what each saw of the frame number
+// shows that the clock moves only after all of them.
+class FramePhases : public eng::Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    eng::GameObject* doomed = nullptr;
+    std::string capturePath;
+    bool arm = false;     // start the timed task in this frame's update
+    bool record = false;
+    FramePhases() {
+        OnMessage("ClipEvent", std::function<void()>([this] { Note("animation event"); }));
+    }
+    void Note(const std::string& what) {
+        if (record) log->push_back(what + "@" + std::to_string(eng::Time::Frame()));
+    }
+    void OnStart() override { gameObject()->GetComponent<eng::Animator>()->Play("clip"); }
+    void OnUpdate() override {
+        if (arm) StartTask("after", AfterUpdate());
+        arm = false;
+        if (!record) return;
+        Note("update");
+        StartTask("end", EndOfFrame());
+        engine->CaptureScreenshot(capturePath, 1, eng::PngLevel::Stored, [this](const eng::Status& st) {
+            EXPECT_TRUE(st.ok()) << st.error();
+            Note("capture");
+        });
+        gameObject()->scene()->Destroy(doomed);
+    }
+    void OnLateUpdate() override { Note("late update"); }
+    eng::Task AfterUpdate() {
+        co_await eng::WaitFrames{1};
+        Note("task");
+    }
+    eng::Task EndOfFrame() {
+        co_await eng::WaitEndOfFrame{};
+        Note("end of frame task");
+    }
+    eng::Engine* engine = nullptr;
+};
+
+class DestroyNote : public eng::Component {
+public:
+    FramePhases* phases = nullptr;
+    void OnDestroy() override { phases->Note("destroy"); }
+};
+
+class HookNote : public eng::FrameHook {
+public:
+    FramePhases* phases = nullptr;
+    void BeforeFrame() override { phases->Note("frame hook"); }
+};
+
+TEST(EngineFrame, OneFrameRunsItsPhasesInOrder) {
+    testsupport::TempDir folder("frame");
+    eng::EngineConfig cfg;
+    cfg.screenWidth = 16;
+    cfg.screenHeight = 16;
+    cfg.renderThreads = 1;
+    eng::Engine engine(cfg);
+    eng::Scene& scene = engine.scene();
+    std::vector<std::string> log;
+
+    eng::GameObject* o = scene.CreateObject("O");
+    auto* anim = o->AddComponent<eng::Animator>();
+    eng::AnimationClip clip;
+    clip.name = "clip";
+    clip.length = 10;
+    clip.events.push_back({float(cfg.fixedStep * 2.5), "ClipEvent"});  // passed during the third frame
+    anim->AddClip(clip);
+    auto* phases = o->AddComponent<FramePhases>();
+    phases->log = &log;
+    phases->engine = &engine;
+    phases->capturePath = folder / "frame.png";
+    eng::GameObject* doomed = scene.CreateObject("Doomed");
+    doomed->AddComponent<DestroyNote>()->phases = phases;
+    phases->doomed = doomed;
+    HookNote hook;
+    hook.phases = phases;
+    engine.AddFrameHook(&hook);
+    engine.onPresent = [&](const eng::Image&) { phases->Note("present"); };
+
+    engine.Frame();
+    phases->arm = true;  // the task waits from the second frame's update to the third's
+    engine.Frame();
+    phases->record = true;
+    const int64_t third = eng::Time::Frame();
+    engine.Post([&] { phases->Note("posted callback"); });
+    engine.Frame();
+    const std::string f = "@" + std::to_string(third);
+    EXPECT_EQ(log, (std::vector<std::string>{"posted callback" + f, "frame hook" + f, "update" + f, "task" + f,
+                                             "animation event" + f, "late update" + f, "capture" + f,
+                                             "present" + f, "end of frame task" + f, "destroy" + f}));
+    EXPECT_EQ(eng::Time::Frame(), third + 1);  // the clock moved after every phase
+    engine.RemoveFrameHook(&hook);
 }
 
 // Code that asks for the engine while none exists is a programming error: it stops at

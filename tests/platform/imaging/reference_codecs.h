@@ -104,8 +104,10 @@ inline bool LibpngDecodeRgba(std::span<const uint8_t> bytes, eng::Image& out) {
 }
 
 // libpng's encoding of an RGBA8 picture at its default settings (compression level and
-// row filters): the reference the fast encoder is measured against.
-inline bool LibpngEncodeDefault(const eng::Image& img, std::vector<uint8_t>& out) {
+// row filters): the reference the fast encoder is measured against. With `rgb` the
+// picture is written as RGB (libpng drops the alpha bytes itself), as for opaque
+// pictures.
+inline bool LibpngEncodeDefault(const eng::Image& img, std::vector<uint8_t>& out, bool rgb = false) {
     out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuiet, PngQuiet);
     png_infop info = png_create_info_struct(png);
@@ -116,9 +118,11 @@ inline bool LibpngEncodeDefault(const eng::Image& img, std::vector<uint8_t>& out
         return false;
     }
     png_set_write_fn(png, &out, PngWriteToMemory, PngFlushNothing);
-    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8,
+                 rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    if (rgb) png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

@@ -1,0 +1,10 @@
+# cmake -DSCDOC=... -DGZIP=... -DSRC=page.1.scd -DOUT=page.1.gz -P ManPage.cmake
+execute_process(COMMAND ${SCDOC} INPUT_FILE ${SRC} OUTPUT_FILE ${OUT}.tmp RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "scdoc failed on ${SRC}")
+endif()
+execute_process(COMMAND ${GZIP} -9nf ${OUT}.tmp RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "gzip failed on ${OUT}.tmp")
+endif()
+file(RENAME ${OUT}.tmp.gz ${OUT})

@@ -1,0 +1,206 @@
+#include "effects/zive_slicice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "effects/effect_tables.h"
+#include "effects/kontrola_efekata.h"
+#include "effects/slajder_za_efekte.h"
+#include "platform/engine/renderers.h"
+#include "platform/engine/time.h"
+
+namespace {
+
+// A texture's image scaled down to n × n with premultiplied alpha (box filter), the way an
+// overlay is laid over a thumbnail.
+eng::Image UmanjiPremnozeno(const eng::Image& src, int n) {
+    eng::Image out(n, n);
+    for (int y = 0; y < n; ++y) {
+        const int y0 = y * src.height / n, y1 = std::max(y0 + 1, (y + 1) * src.height / n);
+        for (int x = 0; x < n; ++x) {
+            const int x0 = x * src.width / n, x1 = std::max(x0 + 1, (x + 1) * src.width / n);
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint8_t* p = src.at(sx, sy);
+                    for (int c = 0; c < 3; ++c) sum[c] += uint32_t(p[c]) * p[3];
+                    sum[3] += p[3];
+                }
+            const uint32_t count = uint32_t((y1 - y0) * (x1 - x0));
+            uint8_t* o = out.at(x, y);
+            for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] / 255 + count / 2) / count);
+            o[3] = uint8_t((sum[3] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ZiveSlicice::ZaobliUglove(eng::Image& img, float radius) {
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const float cx = std::clamp(float(x) + 0.5f, radius, float(img.width) - radius);
+            const float cy = std::clamp(float(y) + 0.5f, radius, float(img.height) - radius);
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) - radius;
+            img.at(x, y)[3] = uint8_t(std::clamp(0.5f - d, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+}
+
+eng::GameObject* ZiveSlicice::Dugme(int k) const {
+    const auto* traka = gameObject()->GetComponent<SlajderZaEfekte>();
+    if (!traka || !traka->Parent_za_dugmice || k >= traka->Parent_za_dugmice->childCount()) return nullptr;
+    return traka->Parent_za_dugmice->GetChild(k);
+}
+
+bool ZiveSlicice::Vidljiva(int k) const { return Vidljiva(k, eng::Camera::Main()); }
+
+bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const {
+    const eng::GameObject* dugme = Dugme(k);
+    if (!dugme || !kamera || !dugme->activeInHierarchy()) return false;
+    const eng::Vec3 c = dugme->worldPosition();
+    const float pola = 0.6f * std::fabs(dugme->lossyScale().x);
+    const float levo = kamera->WorldToViewportPoint({c.x - pola, c.y, c.z}).x;
+    const float desno = kamera->WorldToViewportPoint({c.x + pola, c.y, c.z}).x;
+    return std::max(levo, desno) > 0 && std::min(levo, desno) < 1;
+}
+
+void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
+    const eng::Image& slika = izvor.slika->image;
+    const float tw = float(slika.width), th = float(slika.height);
+    // Texel position (continuous, top row first) of three corners of the square view:
+    // top-left, top-right and bottom-left.
+    eng::Vec2 p00, p10, p01;
+    if (izvor.kvad && izvor.kamera) {
+        auto texel = [&](float vx, float vy) {
+            const eng::Vec3 svet = izvor.kamera->ViewportToWorldPoint({vx, vy, 0});
+            const eng::Vec3 l = izvor.kvad->InverseTransformPoint(svet);
+            return eng::Vec2{tw * (l.x + 0.5f), th * (0.5f - l.y)};
+        };
+        p00 = texel(0, 1);
+        p10 = texel(1, 1);
+        p01 = texel(0, 0);
+    } else {
+        const float s = std::min(tw, th);
+        p00 = {(tw - s) / 2, (th - s) / 2};
+        p10 = {p00.x + s, p00.y};
+        p01 = {p00.x, p00.y + s};
+    }
+    const int n = kStrana;
+    const eng::Vec2 dx{(p10.x - p00.x) / float(n), (p10.y - p00.y) / float(n)};
+    const eng::Vec2 dy{(p01.x - p00.x) / float(n), (p01.y - p00.y) / float(n)};
+    // Several samples per thumbnail pixel (up to 3 × 3), so a large picture is averaged,
+    // not picked from.
+    const float korak = std::max(std::hypot(dx.x, dx.y), std::hypot(dy.x, dy.y));
+    const int m = std::clamp(int(std::ceil(korak)), 1, 3);
+    if (osnova_.width != n) osnova_ = eng::Image(n, n);
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int b = 0; b < m; ++b) {
+                for (int a = 0; a < m; ++a) {
+                    const float u = float(i) + (float(a) + 0.5f) / float(m), v = float(j) + (float(b) + 0.5f) / float(m);
+                    const int x = int(std::floor(p00.x + dx.x * u + dy.x * v));
+                    const int y = int(std::floor(p00.y + dx.y * u + dy.y * v));
+                    if (x < 0 || y < 0 || x >= slika.width || y >= slika.height) continue;  // the view's black
+                    const uint8_t* p = slika.at(x, y);
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                }
+            }
+            uint8_t* o = osnova_.at(i, j);
+            const uint32_t cnt = uint32_t(m * m);
+            for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] + cnt / 2) / cnt);
+            o[3] = 255;
+        }
+    }
+}
+
+void ZiveSlicice::Nacrtaj(int k) {
+    Efekat& e = efekti_[size_t(k)];
+    eng::GameObject* dugme = Dugme(k);
+    eng::GameObject* nosac = dugme ? dugme->Find("slicica") : nullptr;
+    auto* sprajt = nosac ? nosac->GetComponent<eng::SpriteRenderer>() : nullptr;
+    if (!sprajt) return;
+    if (!e.slicica) {
+        // The strip's own texture, so two screens' strips never show each other's picture.
+        e.slicica = std::make_shared<eng::Texture>(kStrana, kStrana);
+        e.slicica->name = "slicica_uzivo_" + std::to_string(k + 1);
+    }
+    if (sprajt->sprite != e.slicica) sprajt->sprite = e.slicica;
+
+    const auto* kontrola = [&]() -> const kontrolaEfekata* {
+        const auto* traka = gameObject()->GetComponent<SlajderZaEfekte>();
+        return traka && traka->kontrola_efekata ? traka->kontrola_efekata->GetComponent<kontrolaEfekata>() : nullptr;
+    }();
+    // The table and overlay the effect attaches, kept while they stay the same.
+    const eng::Texture* tabela = kontrola ? kontrola->filteri[size_t(k)].get() : nullptr;
+    if (tabela != e.tabelaIz || (tabela && tabela->version() != e.tabelaVerzija)) {
+        e.tabelaIz = tabela;
+        e.tabelaVerzija = tabela ? tabela->version() : 0;
+        auto lut = tabela ? eng::Lut3D::FromStrip(tabela->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
+        e.tabela = lut ? std::make_shared<eng::Lut3D>(std::move(lut.value())) : nullptr;
+    }
+    const int v = tabele_efekata::VinjetaZaEfekat(k);
+    const eng::GameObject* vinjetaObj = (kontrola && v >= 0) ? kontrola->vinjete[size_t(v)] : nullptr;
+    const auto* vinjetaSprajt = vinjetaObj ? vinjetaObj->GetComponent<eng::SpriteRenderer>() : nullptr;
+    const eng::Texture* vinjeta = vinjetaSprajt && vinjetaSprajt->visible ? vinjetaSprajt->sprite.get() : nullptr;
+    if (vinjeta != e.vinjetaIz) {
+        e.vinjetaIz = vinjeta;
+        e.vinjeta = vinjeta && !vinjeta->image.empty()
+                        ? std::make_shared<eng::Image>(UmanjiPremnozeno(vinjeta->image, kStrana))
+                        : nullptr;
+    }
+
+    eng::Image& slika = e.slicica->image;
+    if (slika.width != kStrana || slika.height != kStrana) slika = eng::Image(kStrana, kStrana);
+    slika.pixels = osnova_.pixels;
+    if (e.tabela) eng::GradeImage(slika, {0, 0, kStrana, kStrana}, *e.tabela);
+    if (maska_.width != kStrana) {
+        maska_ = eng::Image(kStrana, kStrana);
+        ZaobliUglove(maska_, radius_uglova);
+    }
+    const uint8_t* over = e.vinjeta ? e.vinjeta->pixels.data() : nullptr;
+    uint8_t* p = slika.pixels.data();
+    const uint8_t* mask = maska_.pixels.data();
+    for (size_t i = 0; i < slika.pixels.size(); i += 4) {
+        if (over) {
+            const uint32_t a = over[i + 3];
+            for (int c = 0; c < 3; ++c) p[i + c] = uint8_t((p[i + c] * (255 - a) + 127) / 255 + over[i + c]);
+        }
+        p[i + 3] = mask[i + 3];
+    }
+    e.slicica->MarkChanged();
+    e.prikazano = generacija_;
+    ++osvezavanja_[size_t(k)];
+}
+
+void ZiveSlicice::OnLateUpdate() {
+    if (!izvor_slike) return;
+    const IzvorSlicica izvor = izvor_slike();
+    const eng::Texture* slika = izvor.slika.get();
+    if (!slika || slika->width() < 32 || slika->height() < 32) return;  // no real picture yet
+    const double sada = eng::Time::Seconds();
+    if (slika != videnaSlika_ || slika->version() != videnaVerzija_) {
+        // Another picture (a new crop, the other camera) is shown at once; a picture that
+        // keeps changing waits for the next refresh, and one that had been steady for that
+        // long is due anyway.
+        if (slika != videnaSlika_) uzeto_ = -1e9;
+        videnaSlika_ = slika;
+        videnaVerzija_ = slika->version();
+        zastarela_ = true;
+    }
+    if (zastarela_ && sada - uzeto_ >= razmak - 1e-4) {
+        UzmiSliku(izvor);
+        ++generacija_;
+        uzeto_ = sada;
+        zastarela_ = false;
+    }
+    if (generacija_ == 0) return;
+    const eng::Camera* kamera = eng::Camera::Main();
+    for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k)
+        if (efekti_[size_t(k)].prikazano != generacija_ && Vidljiva(k, kamera)) Nacrtaj(k);
+}

@@ -1,0 +1,84 @@
+// ZiveSlicice: live thumbnails on the effect strip. Every thumbnail that is in view shows
+// the screen's current picture (the live camera, or the cropped picture on the still-image
+// screen) through its own effect's table and overlay, framed and turned the way the
+// square view shows it. A picture that keeps changing (a camera) refreshes the
+// thumbnails `razmak` apart (12 times a second); a steady picture that changes, or
+// another picture, is shown at once; a thumbnail that scrolls into view is brought up to
+// date in that frame. Thumbnails out of view are not touched.
+//
+// It sits on the strip object next to SlajderZaEfekte and reads the button row from it
+// and the tables and overlays from the effect controller (kontrola_efekata), so a
+// thumbnail always shows exactly the grading its effect attaches. The screen sets
+// `izvor_slike`; without it (or before the first real picture) the buttons keep the
+// painted sample they were built with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/base/image.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/object.h"
+#include "platform/engine/resources.h"
+#include "platform/grading/grading.h"
+
+// Where the thumbnails take their picture from: the texture the square view shows, the
+// quad that shows it and the camera that looks at the quad. Without the quad or the
+// camera a thumbnail is the texture's centre square.
+struct IzvorSlicica {
+    eng::TexturePtr slika;
+    const eng::GameObject* kvad = nullptr;
+    const eng::Camera* kamera = nullptr;
+};
+
+class ZiveSlicice : public eng::Component {
+public:
+    static constexpr int kStrana = 96;  // thumbnail side in pixels
+
+    // The source-picture hook, asked once per frame.
+    std::function<IzvorSlicica()> izvor_slike;
+    // Seconds between refreshes while the picture keeps changing.
+    float razmak = 1.0f / 12;
+    // Radius of the thumbnails' rounded corners, in pixels.
+    float radius_uglova = kStrana * 0.16f;
+
+    // Whether the thumbnail of effect index k is in the main camera's view.
+    bool Vidljiva(int k) const;
+    // How many times thumbnail k has been redrawn from a picture (for tests and
+    // benchmarks).
+    int Osvezavanja(int k) const { return k >= 0 && k < 60 ? osvezavanja_[size_t(k)] : 0; }
+
+    // Rounds the corners of a picture through its alpha (the look of every thumbnail).
+    static void ZaobliUglove(eng::Image& img, float radius);
+
+    void OnLateUpdate() override;
+
+private:
+    struct Efekat {
+        const eng::Texture* tabelaIz = nullptr;  // the table texture the kept table came from
+        uint64_t tabelaVerzija = 0;
+        std::shared_ptr<eng::Lut3D> tabela;
+        const eng::Texture* vinjetaIz = nullptr;
+        std::shared_ptr<eng::Image> vinjeta;  // premultiplied, kStrana × kStrana
+        eng::TexturePtr slicica;               // this strip's own thumbnail texture
+        uint64_t prikazano = 0;                // the picture generation it shows (0: none)
+    };
+
+    eng::GameObject* Dugme(int k) const;
+    bool Vidljiva(int k, const eng::Camera* kamera) const;
+    void UzmiSliku(const IzvorSlicica& izvor);  // samples the picture into osnova_
+    void Nacrtaj(int k);                        // thumbnail k from osnova_
+
+    std::array<Efekat, 60> efekti_{};
+    std::array<int, 60> osvezavanja_{};
+    eng::Image osnova_;              // the picture at thumbnail size
+    eng::Image maska_;               // rounded-corner alpha
+    uint64_t generacija_ = 0;        // bumped whenever osnova_ is resampled
+    const eng::Texture* videnaSlika_ = nullptr;
+    uint64_t videnaVerzija_ = 0;
+    double uzeto_ = -1e9;             // when osnova_ was last resampled
+    bool zastarela_ = false;          // the picture changed since osnova_ was taken
+};

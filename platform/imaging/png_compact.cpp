@@ -1,0 +1,460 @@
+// The compact PNG writer: per-row filters, RGB for opaque pictures, libdeflate at a
+// strong level, bands compressed in parallel.
+//
+// Bands: each band of rows is filtered and compressed on its own, as raw deflate with no
+// dictionary, so bands run on different threads. Joining raw deflate streams needs two
+// things of every band but the last: its final block must not say "final", and the next
+// band must start on a byte boundary. libdeflate offers neither, so the band's stream is
+// walked block by block (Huffman codes decoded, nothing inflated) to find where its last
+// block starts and ends; the final bit is cleared and an empty stored block follows,
+// which pads to a byte boundary (a "sync flush" marker). The zlib checksum is combined
+// from the bands' checksums. A band whose walk fails (it never should) makes the whole
+// picture fall back to one band.
+#include "platform/imaging/png_compact.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <libdeflate.h>
+
+#include "platform/base/thread_pool.h"
+
+namespace eng {
+namespace {
+
+// Level 7 keeps files at or below libpng's default size on photographs; lower levels
+// lose 2-10 % on them.
+constexpr int kLevel = 7;
+
+void PutU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// ---- row filters ------------------------------------------------------------------------
+
+inline uint8_t Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bc = pb <= pc ? b : c;
+    return uint8_t(pa <= pb && pa <= pc ? a : bc);
+}
+
+inline uint32_t Cost(uint8_t v) { return v < 128 ? v : 256u - v; }
+
+// Filters one row (n bytes, BPP bytes per pixel) all five ways and writes the filter type
+// and the filtered bytes whose values, read as signed, sum smallest: the usual choice.
+template <int BPP>
+void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* trial) {
+    uint8_t* sub = trial;
+    uint8_t* up = trial + n;
+    uint8_t* avg = trial + 2 * n;
+    uint8_t* pae = trial + 3 * n;
+    uint32_t sNone = 0, sSub = 0, sUp = 0, sAvg = 0, sPae = 0;
+    for (size_t i = 0; i < BPP; ++i) {
+        sub[i] = cur[i];
+        up[i] = uint8_t(cur[i] - prev[i]);
+        avg[i] = uint8_t(cur[i] - (prev[i] >> 1));
+        pae[i] = uint8_t(cur[i] - prev[i]);
+    }
+    for (size_t i = BPP; i < n; ++i) {
+        sub[i] = uint8_t(cur[i] - cur[i - BPP]);
+        up[i] = uint8_t(cur[i] - prev[i]);
+        avg[i] = uint8_t(cur[i] - ((cur[i - BPP] + prev[i]) >> 1));
+    }
+    for (size_t i = BPP; i < n; ++i) pae[i] = uint8_t(cur[i] - Paeth(cur[i - BPP], prev[i], prev[i - BPP]));
+    for (size_t i = 0; i < n; ++i) {
+        sNone += Cost(cur[i]);
+        sSub += Cost(sub[i]);
+        sUp += Cost(up[i]);
+        sAvg += Cost(avg[i]);
+        sPae += Cost(pae[i]);
+    }
+    const uint8_t* best = cur;
+    uint8_t type = 0;
+    uint32_t bestSum = sNone;
+    auto consider = [&](uint32_t s, const uint8_t* row, uint8_t t) {
+        if (s < bestSum) { bestSum = s; best = row; type = t; }
+    };
+    consider(sSub, sub, 1);
+    consider(sUp, up, 2);
+    consider(sAvg, avg, 3);
+    consider(sPae, pae, 4);
+    dst[0] = type;
+    std::memcpy(dst + 1, best, n);
+}
+
+// Row y of the picture in the file's layout: the RGBA row itself, or its RGB bytes.
+const uint8_t* FileRow(const Image& img, int y, int channels, uint8_t* scratch) {
+    const uint8_t* src = img.row(y);
+    if (channels == 4) return src;
+    for (int x = 0; x < img.width; ++x) {
+        scratch[3 * x] = src[4 * x];
+        scratch[3 * x + 1] = src[4 * x + 1];
+        scratch[3 * x + 2] = src[4 * x + 2];
+    }
+    return scratch;
+}
+
+// ---- walking a deflate stream -----------------------------------------------------------
+
+// Reads bits LSB first; the buffer has at least 16 readable bytes past its end. Callers
+// check Over() often enough that a read never starts more than 8 bytes past the end.
+struct BitReader {
+    const uint8_t* p;
+    size_t bits;  // stream length in bits
+    size_t pos = 0;
+    uint32_t Peek(int n) const {
+        uint64_t v;
+        std::memcpy(&v, p + (pos >> 3), 8);
+        return uint32_t((v >> (pos & 7)) & ((uint64_t(1) << n) - 1));
+    }
+    uint32_t Get(int n) {
+        const uint32_t v = Peek(n);
+        pos += size_t(n);
+        return v;
+    }
+    bool Over() const { return pos > bits; }
+};
+
+constexpr int kMaxBits = 15;
+
+// A full lookup table over 15 bits: symbol << 4 | code length (0 marks no code).
+struct Huffman {
+    uint16_t entry[1 << kMaxBits];
+
+    bool Build(const uint8_t* lengths, int n) {
+        int count[kMaxBits + 1] = {};
+        for (int i = 0; i < n; ++i) ++count[lengths[i]];
+        count[0] = 0;
+        int left = 1;
+        for (int l = 1; l <= kMaxBits; ++l) {
+            left = (left << 1) - count[l];
+            if (left < 0) return false;  // more codes than the lengths allow
+        }
+        int next[kMaxBits + 1] = {};
+        for (int l = 1, code = 0; l <= kMaxBits; ++l) {
+            code = (code + count[l - 1]) << 1;
+            next[l] = code;
+        }
+        std::memset(entry, 0, sizeof entry);
+        for (int s = 0; s < n; ++s) {
+            const int l = lengths[s];
+            if (l == 0) continue;
+            const int code = next[l]++;
+            int rev = 0;
+            for (int b = 0; b < l; ++b) rev |= ((code >> b) & 1) << (l - 1 - b);
+            for (int k = rev; k < (1 << kMaxBits); k += 1 << l) entry[k] = uint16_t(s << 4 | l);
+        }
+        return true;
+    }
+    // -1 on a bit pattern that is no code.
+    int Decode(BitReader& in) const {
+        const uint16_t e = entry[in.Peek(kMaxBits)];
+        if ((e & 15) == 0) return -1;
+        in.pos += e & 15;
+        return e >> 4;
+    }
+};
+
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+struct Tables {
+    Huffman lit, dist, lengths;
+};
+
+const Tables& FixedTables() {
+    static const std::unique_ptr<Tables> t = [] {
+        auto f = std::make_unique<Tables>();
+        uint8_t l[288];
+        for (int i = 0; i < 288; ++i) l[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+        f->lit.Build(l, 288);
+        uint8_t d[32];
+        std::fill(d, d + 32, uint8_t(5));
+        f->dist.Build(d, 32);
+        return f;
+    }();
+    return *t;
+}
+
+bool ReadDynamicTables(BitReader& in, Tables& t) {
+    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    const int hlit = int(in.Get(5)) + 257, hdist = int(in.Get(5)) + 1, hclen = int(in.Get(4)) + 4;
+    if (hlit > 286 || hdist > 30) return false;
+    uint8_t cl[19] = {};
+    for (int i = 0; i < hclen; ++i) cl[kOrder[i]] = uint8_t(in.Get(3));
+    if (in.Over() || !t.lengths.Build(cl, 19)) return false;
+    uint8_t lens[286 + 30] = {};
+    const int total = hlit + hdist;
+    for (int i = 0; i < total;) {
+        const int s = t.lengths.Decode(in);
+        if (s < 0 || in.Over()) return false;
+        if (s < 16) {
+            lens[i++] = uint8_t(s);
+            continue;
+        }
+        int rep;
+        uint8_t v = 0;
+        if (s == 16) {
+            if (i == 0) return false;
+            v = lens[i - 1];
+            rep = 3 + int(in.Get(2));
+        } else if (s == 17) {
+            rep = 3 + int(in.Get(3));
+        } else {
+            rep = 11 + int(in.Get(7));
+        }
+        if (i + rep > total) return false;
+        std::fill(lens + i, lens + i + rep, v);
+        i += rep;
+    }
+    if (lens[256] == 0) return false;
+    return t.lit.Build(lens, hlit) && t.dist.Build(lens + hlit, hdist);
+}
+
+// Finds the bit positions where the stream's final block starts and where it ends.
+bool FindFinalBlock(const uint8_t* data, size_t size, size_t& finalHeader, size_t& end) {
+    thread_local std::unique_ptr<Tables> dynamic;
+    if (!dynamic) dynamic = std::make_unique<Tables>();
+    BitReader in{data, size * 8};
+    for (;;) {
+        const size_t header = in.pos;
+        const uint32_t last = in.Get(1), type = in.Get(2);
+        if (in.Over()) return false;
+        if (type == 0) {
+            in.pos = (in.pos + 7) & ~size_t(7);
+            const uint32_t len = in.Get(16), nlen = in.Get(16);
+            if (in.Over() || len != (~nlen & 0xFFFF)) return false;
+            in.pos += size_t(len) * 8;
+            if (in.Over()) return false;
+        } else if (type == 1 || type == 2) {
+            const Tables* t = &FixedTables();
+            if (type == 2) {
+                if (!ReadDynamicTables(in, *dynamic)) return false;
+                t = dynamic.get();
+            }
+            for (;;) {
+                const int s = t->lit.Decode(in);
+                if (s < 0 || in.Over()) return false;
+                if (s < 256) continue;
+                if (s == 256) break;
+                if (s > 285) return false;
+                in.pos += kLengthExtra[s - 257];
+                const int d = t->dist.Decode(in);
+                if (d < 0 || d > 29) return false;
+                in.pos += size_t(d < 4 ? 0 : (d >> 1) - 1);
+            }
+        } else {
+            return false;
+        }
+        if (in.Over()) return false;
+        if (last) {
+            finalHeader = header;
+            end = in.pos;
+            return true;
+        }
+    }
+}
+
+// Adler-32 of two pieces joined, from the checksum of each and the second one's length.
+uint32_t AdlerCombine(uint32_t a1, uint32_t a2, size_t len2) {
+    constexpr uint32_t kBase = 65521;
+    const uint32_t rem = uint32_t(len2 % kBase);
+    uint32_t sum1 = a1 & 0xFFFF;
+    uint32_t sum2 = uint32_t((uint64_t(rem) * sum1) % kBase);
+    sum1 += (a2 & 0xFFFF) + kBase - 1;
+    sum2 += ((a1 >> 16) & 0xFFFF) + ((a2 >> 16) & 0xFFFF) + kBase - rem;
+    if (sum1 >= kBase) sum1 -= kBase;
+    if (sum1 >= kBase) sum1 -= kBase;
+    if (sum2 >= (kBase << 1)) sum2 -= (kBase << 1);
+    if (sum2 >= kBase) sum2 -= kBase;
+    return sum1 | (sum2 << 16);
+}
+
+struct Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
+    ~Compressor() { libdeflate_free_compressor(c); }
+};
+
+struct Band {
+    std::vector<uint8_t> bytes;
+    uint32_t adler = 1;
+    size_t rawSize = 0;
+    bool ok = false;
+};
+
+// Filters and compresses rows [y0, y1). Every band but the last ends byte-aligned and
+// open, ready for the next band's data.
+void EncodeBand(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
+    const size_t n = size_t(img.width) * size_t(channels);
+    const size_t raw = size_t(y1 - y0) * (n + 1);
+    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * 6]());
+    if (!filtered || !scratch) return;
+    uint8_t* trial = scratch.get();
+    uint8_t* rowA = scratch.get() + 4 * n;
+    uint8_t* rowB = scratch.get() + 5 * n;
+    const uint8_t* prev = y0 > 0 ? FileRow(img, y0 - 1, channels, rowA) : rowB;  // rowB is zeros
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* out = prev == rowA ? rowB : rowA;  // never the buffer holding `prev`
+        const uint8_t* cur = FileRow(img, y, channels, out);
+        uint8_t* dst = filtered.get() + size_t(y - y0) * (n + 1);
+        if (channels == 3) FilterRow<3>(dst, cur, prev, n, trial);
+        else FilterRow<4>(dst, cur, prev, n, trial);
+        prev = cur;
+    }
+    band.rawSize = raw;
+    band.adler = libdeflate_adler32(1, filtered.get(), raw);
+
+    thread_local Compressor comp;
+    if (!comp.c) return;
+    const size_t bound = libdeflate_deflate_compress_bound(comp.c, raw);
+    // Only the pages written are touched; 8 spare bytes let the walk read ahead.
+    std::unique_ptr<uint8_t[]> z(new (std::nothrow) uint8_t[bound + 16]);
+    if (!z) return;
+    const size_t zlen = libdeflate_deflate_compress(comp.c, filtered.get(), raw, z.get(), bound);
+    if (zlen == 0) return;
+    filtered.reset();
+    std::memset(z.get() + zlen, 0, 16);
+    try {
+        if (last) {
+            band.bytes.assign(z.get(), z.get() + zlen);
+        } else {
+            size_t header = 0, end = 0;
+            if (!FindFinalBlock(z.get(), zlen, header, end) || end > zlen * 8) return;
+            z[header >> 3] = uint8_t(z[header >> 3] & ~(1u << (header & 7)));
+            // Clear everything after the block's end, then: BFINAL 0, BTYPE 00, pad to
+            // the byte, LEN 0, NLEN 0xFFFF.
+            if (end & 7) z[end >> 3] = uint8_t(z[end >> 3] & ((1u << (end & 7)) - 1));
+            const size_t keep = (end + 3 + 7) / 8;
+            for (size_t i = (end + 7) / 8; i < keep; ++i) z[i] = 0;
+            band.bytes.reserve(keep + 4);
+            band.bytes.assign(z.get(), z.get() + keep);
+            const uint8_t marker[4] = {0x00, 0x00, 0xFF, 0xFF};
+            band.bytes.insert(band.bytes.end(), marker, marker + 4);
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    band.ok = true;
+}
+
+bool Opaque(const Image& img, ThreadPool* pool) {
+    std::atomic<bool> opaque{true};
+    auto scan = [&](int part, int parts) {
+        const int y0 = int(int64_t(img.height) * part / parts), y1 = int(int64_t(img.height) * (part + 1) / parts);
+        for (int y = y0; y < y1 && opaque.load(std::memory_order_relaxed); ++y) {
+            const uint8_t* r = img.row(y);
+            uint8_t all = 255;
+            for (int x = 0; x < img.width; ++x) all &= r[4 * x + 3];
+            if (all != 255) opaque.store(false, std::memory_order_relaxed);
+        }
+    };
+    if (pool && pool->size() > 1 && img.height >= 64) pool->ParallelFor(pool->size(), scan);
+    else scan(0, 1);
+    return opaque.load();
+}
+
+}  // namespace
+
+std::vector<uint8_t> JoinPieces(const BytePieces& pieces) {
+    size_t total = 0;
+    for (const auto& p : pieces) total += p.size();
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    const int channels = Opaque(img, pool) ? 3 : 4;
+    const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
+    const int threads = pool ? pool->size() : 1;
+    if (bandBytes == 0) {
+        // Bands of a few megabytes: enough of them to keep every thread busy, and small
+        // enough that the filtered rows held at once stay a fraction of the picture (on
+        // one thread too, so a large picture never needs a filtered copy of itself).
+        const size_t raw = rowBytes * size_t(img.height);
+        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(2 * threads)), size_t(256) << 10)
+                                : size_t(8) << 20;
+    }
+    int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
+                                       size_t(img.height)));
+
+    std::vector<Band> parts;
+    for (;;) {
+        try {
+            parts.assign(size_t(bands), Band{});
+        } catch (const std::exception&) {
+            return Fail("Png: out of memory");
+        }
+        auto work = [&](int b, int) {
+            const int y0 = int(int64_t(img.height) * b / bands), y1 = int(int64_t(img.height) * (b + 1) / bands);
+            EncodeBand(img, channels, y0, y1, b == bands - 1, parts[size_t(b)]);
+        };
+        if (pool && bands > 1) pool->ParallelFor(bands, work);
+        else for (int b = 0; b < bands; ++b) work(b, bands);
+        bool allOk = true;
+        for (const auto& p : parts) allOk = allOk && p.ok;
+        if (allOk) break;
+        if (bands == 1) return Fail("Png: out of memory or compression failed");
+        bands = 1;  // one plain stream
+    }
+
+    size_t zlen = 2 + 4;
+    uint32_t adler = 1;
+    for (const auto& p : parts) {
+        zlen += p.bytes.size();
+        adler = AdlerCombine(adler, p.adler, p.rawSize);
+    }
+    if (zlen > 0x7FFFFFFF) return Fail("Png: picture too large for one data chunk");
+
+    BytePieces out;
+    try {
+        std::vector<uint8_t> head(8 + 25 + 8 + 2);
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::memcpy(head.data(), kSignature, 8);
+        uint8_t* ihdr = head.data() + 8;
+        PutU32(ihdr, 13);
+        std::memcpy(ihdr + 4, "IHDR", 4);
+        PutU32(ihdr + 8, uint32_t(img.width));
+        PutU32(ihdr + 12, uint32_t(img.height));
+        ihdr[16] = 8;
+        ihdr[17] = channels == 3 ? 2 : 6;
+        ihdr[18] = ihdr[19] = ihdr[20] = 0;
+        PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
+        uint8_t* idat = ihdr + 25;
+        PutU32(idat, uint32_t(zlen));
+        std::memcpy(idat + 4, "IDAT", 4);
+        idat[8] = 0x78;  // deflate, 32K window
+        idat[9] = 0x9C;  // default-level hint; 0x789C is a multiple of 31
+        uint32_t crc = libdeflate_crc32(0, idat + 4, 6);
+        out.push_back(std::move(head));
+        for (auto& p : parts) {
+            crc = libdeflate_crc32(crc, p.bytes.data(), p.bytes.size());
+            out.push_back(std::move(p.bytes));
+        }
+        std::vector<uint8_t> tail(4 + 4 + 12);
+        PutU32(tail.data(), adler);
+        crc = libdeflate_crc32(crc, tail.data(), 4);
+        PutU32(tail.data() + 4, crc);
+        uint8_t* iend = tail.data() + 8;
+        PutU32(iend, 0);
+        std::memcpy(iend + 4, "IEND", 4);
+        PutU32(iend + 8, libdeflate_crc32(0, iend + 4, 4));
+        out.push_back(std::move(tail));
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+    return out;
+}
+
+}  // namespace eng

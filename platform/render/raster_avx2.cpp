@@ -1,0 +1,204 @@
+// The AVX2 kernels (see raster_avx2.h).
+#include "platform/render/raster_avx2.h"
+
+#include <algorithm>
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELMORA_RASTER_X86 1
+#include <immintrin.h>
+#else
+#define VELMORA_RASTER_X86 0
+#endif
+
+namespace eng::raster {
+namespace {
+
+std::atomic<bool> gVectorSpans{true};
+
+bool HasAvx2() {
+#if VELMORA_RASTER_X86
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool UseAvx2() { return HasAvx2() && gVectorSpans.load(std::memory_order_relaxed); }
+
+void SetVectorSpans(bool allowed) { gVectorSpans.store(allowed, std::memory_order_relaxed); }
+bool VectorSpansActive() { return UseAvx2(); }
+
+#if VELMORA_RASTER_X86
+namespace {
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i x) {
+    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
+__attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i px, __m256i d) {
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                           6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i k255 = _mm256_set1_epi16(255);
+    const __m256i inv = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(px, alpha));
+    return _mm256_min_epu16(_mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv))), k255);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int VerticalRunAvx2(uint8_t* o, const uint8_t* t, const uint8_t* b, int run,
+                                                    uint16_t fy) {
+    const __m256i wt = _mm256_set1_epi16(short(256 - fy)), wb = _mm256_set1_epi16(short(fy));
+    const __m256i k128 = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= run; i += 8) {
+        const __m256i T = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i * 4));
+        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 4));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(T, zero), wt),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(B, zero), wb)),
+                             k128),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(T, zero), wt),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(B, zero), wb)),
+                             k128),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i * 4), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+namespace {
+
+template <Tint T, Blend B>
+__attribute__((target("avx2"))) int UprightPixels(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t* v,
+                                                      const uint8_t tint[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k128 = _mm256_set1_epi16(128), k256 = _mm256_set1_epi16(256);
+    const __m256i step = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(dtx));
+    // The fraction of pixels 0, 1 (and 4, 5) or 2, 3 (and 6, 7) spread over their channels.
+    const __m256i wLo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0, -1,
+                                         0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i wHi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8, -1, 8,
+                                         -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i tintv = _mm256_setr_epi16(tint[0], tint[1], tint[2], tint[3], tint[0], tint[1], tint[2], tint[3],
+                                            tint[0], tint[1], tint[2], tint[3], tint[0], tint[1], tint[2], tint[3]);
+    const int* left = reinterpret_cast<const int*>(v);
+    const int* right = reinterpret_cast<const int*>(v + 4);
+    // Up to two texels per pixel, the taps of eight pixels lie within 16 texels from the
+    // smallest: picked from two loads by lane permutes (gathers are slow on some cores).
+    const bool window = dtx >= -2 * kFixedOne && dtx <= 2 * kFixedOne;
+    const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+    int n = 0;
+    for (; n + 8 <= len; n += 8, d += 32) {
+        const int32_t tn = t + n * dtx;
+        const __m256i tt = _mm256_add_epi32(_mm256_set1_epi32(tn), step);
+        const __m256i idx = _mm256_srai_epi32(tt, kFixedBits);
+        __m256i a, b;
+        if (window) {
+            const int32_t base = std::min(tn, tn + 7 * dtx) >> kFixedBits;
+            const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + size_t(base) * 4));
+            const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + size_t(base) * 4 + 32));
+            const __m256i ra = _mm256_sub_epi32(idx, _mm256_set1_epi32(base));
+            const __m256i rb = _mm256_add_epi32(ra, one);
+            a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, ra), _mm256_permutevar8x32_epi32(w1, ra),
+                                   _mm256_cmpgt_epi32(ra, seven));
+            b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, rb), _mm256_permutevar8x32_epi32(w1, rb),
+                                   _mm256_cmpgt_epi32(rb, seven));
+        } else {
+            a = _mm256_i32gather_epi32(left, idx, 4);
+            b = _mm256_i32gather_epi32(right, idx, 4);
+        }
+        if constexpr (B == Blend::Over) {
+            const __m256i any = _mm256_or_si256(a, b);
+            if (_mm256_testz_si256(any, any)) continue;  // transparent taps leave the pixels
+        }
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(tt, kWeightShift), _mm256_set1_epi32(255));
+        const __m256i fl = _mm256_shuffle_epi8(f, wLo), fh = _mm256_shuffle_epi8(f, wHi);
+        __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(k256, fl)),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fl)),
+                             k128),
+            8);
+        __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(k256, fh)),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fh)),
+                             k128),
+            8);
+        if constexpr (T == Tint::Applied) {
+            lo = Div255x16(_mm256_mullo_epi16(lo, tintv));
+            hi = Div255x16(_mm256_mullo_epi16(hi, tintv));
+        }
+        if constexpr (B == Blend::Over) {
+            const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
+            hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
+}  // namespace
+
+template <Tint T, Blend B>
+int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t* v, const uint8_t tint[4]) {
+    return UprightPixels<T, B>(d, len, t, dtx, v, tint);
+}
+
+__attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32, s += 32) {
+        const __m256i ss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = Over16(_mm256_unpacklo_epi8(ss, zero), _mm256_unpacklo_epi8(dd, zero));
+        const __m256i hi = Over16(_mm256_unpackhi_epi8(ss, zero), _mm256_unpackhi_epi8(dd, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
+__attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i src = _mm256_setr_epi16(pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2],
+                                          pm[3], pm[0], pm[1], pm[2], pm[3]);
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32) {
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i lo = Over16(src, _mm256_unpacklo_epi8(dd, zero));
+        const __m256i hi = Over16(src, _mm256_unpackhi_epi8(dd, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
+template int UprightPixelsAvx2<Tint::Plain, Blend::Store>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+template int UprightPixelsAvx2<Tint::Plain, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+
+#else
+
+int VerticalRunAvx2(uint8_t*, const uint8_t*, const uint8_t*, int, uint16_t) { return 0; }
+template <Tint T, Blend B>
+int UprightPixelsAvx2(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*) {
+    return 0;
+}
+template int UprightPixelsAvx2<Tint::Plain, Blend::Store>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+template int UprightPixelsAvx2<Tint::Plain, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
+int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
+
+#endif
+
+}  // namespace eng::raster

@@ -1,0 +1,36 @@
+// The AVX2 kernels of the rasteriser: eight pixels per step with the lane arithmetic of
+// the portable spans (16-bit products, the same roundings), so both give the same bytes.
+// Each does the first multiple of eight pixels it can and returns how many it did; the
+// caller finishes the rest with the portable code. Without x86 they do nothing (return 0).
+// Internal to platform/render.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/render/raster_lanes.h"
+
+namespace eng::raster {
+
+// True when the processor has AVX2 and the vector spans are allowed (SetVectorSpans).
+bool UseAvx2();
+
+// o[i] = (t[i]·(256 − fy) + b[i]·fy + 128) >> 8 per channel: two texel rows filtered
+// vertically.
+int VerticalRunAvx2(uint8_t* o, const uint8_t* t, const uint8_t* b, int run, uint16_t fy);
+
+// The horizontal half of the upright span: pixel n filters the vertically filtered row
+// v at column (t + n·dtx) >> 16 and the next one, then tints and blends.
+template <Tint T, Blend B>
+int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t* v, const uint8_t tint[4]);
+
+// The largest step (in 16.16) UprightPixelsAvx2 takes: its coordinates are 32-bit and
+// eight steps of up to 256 texels stay far inside that range.
+inline constexpr int64_t kAvx2MaxStep = int64_t(256) << kFixedBits;
+
+// Premultiplied pixels s over d.
+int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);
+
+// A premultiplied solid colour over d.
+int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]);
+
+}  // namespace eng::raster

@@ -1,0 +1,156 @@
+// The compact PNG writer (bands joined into one stream, RGB for opaque pictures), the
+// JPEG writer, the header probe, and JPEG data that ends early.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/thread_pool.h"
+#include "platform/files/files.h"
+#include "platform/imaging/codec.h"
+#include "platform/imaging/image_probe.h"
+#include "platform/imaging/jpeg_writer.h"
+#include "platform/imaging/png_compact.h"
+#include "reference_codecs.h"
+
+using namespace eng;
+using namespace imaging_test;
+
+namespace {
+
+bool SamePixels(const Image& a, const Image& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+Image Noise(int w, int h) {
+    Image img(w, h);
+    const auto bytes = RandomBytes(img.pixels.size(), 5);
+    img.pixels = bytes;
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+    return img;
+}
+
+Image Flat(int w, int h) {
+    Image img(w, h);
+    img.Fill(10, 200, 30, 255);
+    for (int y = h / 3; y < h / 2; ++y)
+        for (int x = 0; x < w; ++x) img.at(x, y)[0] = uint8_t(x & 0xF0);
+    return img;
+}
+
+TEST(PngCompact, BandsJoinIntoOneStreamThatEveryDecoderReadsBack) {
+    struct Case {
+        const char* what;
+        Image img;
+        int colourType;
+    };
+    // Noise makes libdeflate store blocks, flat areas make long matches, the photo
+    // dynamic Huffman blocks; tiny bands give short streams with fixed codes.
+    Case cases[] = {
+        {"opaque photo", PhotoLike(403, 301, true), 2},
+        {"photo with alpha", PhotoLike(250, 190, false, 3), 6},
+        {"noise", Noise(300, 200), 2},
+        {"flat graphic", Flat(512, 300), 2},
+        {"one pixel", PhotoLike(1, 1, true), 2},
+    };
+    ThreadPool pool(4);
+    const size_t bandSizes[] = {0, 1, 3000, 64 << 10};
+    for (const Case& c : cases)
+        for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool})
+            for (size_t band : bandSizes) {
+                SCOPED_TRACE(std::string(c.what) + (p ? ", 4 threads" : ", 1 thread") + ", band " + std::to_string(band));
+                auto pieces = EncodePngCompact(c.img, p, band);
+                ASSERT_TRUE(pieces.ok()) << pieces.error();
+                const std::vector<uint8_t> png = JoinPieces(*pieces);
+                ASSERT_GT(png.size(), 33u);
+                EXPECT_EQ(png[25], c.colourType);
+                Image ref;
+                ASSERT_TRUE(LibpngDecodeRgba(png, ref)) << "libpng refused the file";
+                EXPECT_TRUE(SamePixels(ref, c.img));
+                auto ours = DecodeImage(png);
+                ASSERT_TRUE(ours.ok()) << ours.error();
+                EXPECT_TRUE(SamePixels(*ours, c.img));
+            }
+}
+
+TEST(PngCompact, SmallerThanTheCaptureLevelAndBandsCostLittle) {
+    const Image photo = PhotoLike(800, 600, true);
+    const size_t fast = EncodePng(photo, PngLevel::Fast)->size();
+    const size_t one = JoinPieces(*EncodePngCompact(photo, nullptr)).size();
+    ThreadPool pool(4);
+    const size_t banded = JoinPieces(*EncodePngCompact(photo, &pool, 100 << 10)).size();
+    EXPECT_LT(one, fast * 9 / 10);  // RGB and a stronger level
+    EXPECT_LT(banded, one + one / 50);
+    EXPECT_FALSE(EncodePngCompact(Image()).ok());
+    Image broken(4, 4);
+    broken.pixels.resize(3);
+    EXPECT_FALSE(EncodePngCompact(broken).ok());
+}
+
+TEST(JpegWriter, QualityTradesSizeForFidelityAndBadInputIsRefused) {
+    const Image photo = PhotoLike(320, 240, true);
+    auto high = EncodeJpeg(photo);
+    auto low = EncodeJpeg(photo, 30);
+    ASSERT_TRUE(high.ok()) << high.error();
+    ASSERT_TRUE(low.ok()) << low.error();
+    EXPECT_LT(low->size(), high->size());
+    auto back = DecodeImage(*high);
+    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_EQ(back->width, 320);
+    ASSERT_EQ(back->height, 240);
+    double err = 0;
+    for (size_t i = 0; i < photo.pixels.size(); ++i) err += std::abs(int(photo.pixels[i]) - int(back->pixels[i]));
+    EXPECT_LT(err / double(photo.pixels.size()), 3.0);
+    EXPECT_FALSE(EncodeJpeg(photo, 0).ok());
+    EXPECT_FALSE(EncodeJpeg(photo, 101).ok());
+    EXPECT_FALSE(EncodeJpeg(Image()).ok());
+}
+
+TEST(ImageProbe, ReadsTheSizeFromTheHeaderOnly) {
+    const Image photo = PhotoLike(123, 45, true);
+    PictureSize size;
+    auto png = EncodePng(photo, PngLevel::Fast);
+    ASSERT_TRUE(ProbePictureSize(std::span(*png).first(40), size));
+    EXPECT_EQ(size.width, 123);
+    EXPECT_EQ(size.height, 45);
+    auto jpg = EncodeJpeg(photo);
+    size = {};
+    ASSERT_TRUE(ProbePictureSize(*jpg, size));
+    EXPECT_EQ(size.width, 123);
+    EXPECT_EQ(size.height, 45);
+    EXPECT_FALSE(ProbePictureSize(std::span(*jpg).first(20), size));
+    const std::vector<uint8_t> junk = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(ProbePictureSize(junk, size));
+}
+
+// A small JPEG whose header claims far more picture than its data holds: an error, not
+// a picture padded with grey.
+TEST(JpegDecode, DataThatEndsEarlyIsAnError) {
+    auto small = EncodeJpeg(PhotoLike(64, 48, true), 80);
+    ASSERT_TRUE(small.ok());
+    std::vector<uint8_t> claims = *small;
+    bool patched = false;
+    for (size_t i = 2; i + 9 < claims.size() && !patched;) {
+        const uint8_t m = claims[i + 1];
+        if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+            claims[i + 5] = 0x27, claims[i + 6] = 0x10;  // 10000 rows
+            claims[i + 7] = 0x27, claims[i + 8] = 0x10;  // 10000 columns
+            patched = true;
+        }
+        i += 2 + (size_t(claims[i + 2]) << 8 | claims[i + 3]);
+    }
+    ASSERT_TRUE(patched);
+    auto img = DecodeImage(claims);
+    ASSERT_FALSE(img.ok());
+    EXPECT_NE(img.error().find("Jpeg:"), std::string::npos) << img.error();
+
+    // Cut in the middle of the scan, with and without the end marker put back.
+    std::vector<uint8_t> cut(small->begin(), small->begin() + long(small->size() * 2 / 3));
+    EXPECT_FALSE(DecodeImage(cut).ok());
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    EXPECT_FALSE(DecodeImage(cut).ok());
+    EXPECT_TRUE(DecodeImage(*small).ok());
+}
+
+}  // namespace
