@@ -22,11 +22,6 @@ int RunDemo(eng::Engine& engine, const std::string& dataDir) {
     std::printf("velmora demo: data folder %s, album %s\n", dataDir.c_str(), DemoAlbumDir(dataDir).c_str());
     const std::string shot = dataDir + "/demo-screenshot.png";
     const std::string text =
-        "wait 0.5\n"
-        // The first start asks the age and shows the consent form; later starts skip them.
-        "tap @dugme_nastavi\n"
-        "wait 0.3\n"
-        "tap @dugme_prihvati\n"
         "wait 1\n"
         "tap @dugme_camera\n"
         "wait 2\n"

@@ -20,6 +20,7 @@
 #include "app/scene_context.h"
 #include "camera/kontrola_kamere.h"
 #include "core/komunikacija.h"
+#include "settings/saglasnost.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/desktop_share.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
     dev.headless = headless;
     dev.dataDir = data;
     dev.clock = [] { return eng::Time::Seconds(); };
+    Saglasnost::pitanjaNaPrvomPokretanju = profile.firstStartQuestions.value_or(!headless);
     if (profile.clockStart) {
         // The profile's clock: its start moment plus the run's own time, for every "now"
         // the application stores or compares (first start, rating wait, picture names).

@@ -28,6 +28,12 @@ void kontrolaSaglasnosti::OnCreate() {
 
 void kontrolaSaglasnosti::Pokreni(std::function<void()> gotovo) {
     gotovo_ = std::move(gotovo);
+    if (!Saglasnost::TrebaPitati()) {
+        if (!Saglasnost::pitanjaNaPrvomPokretanju && !Saglasnost::DecisionStored())
+            eng::Log::Info("Saglasnost: an unattended run; the first-start questions stay open for a later run");
+        Zavrsi();
+        return;
+    }
     if (!Saglasnost::AgeStored()) {
         eng::Log::Info("Saglasnost: no age stored; the age screen opens");
         PromeniGodine(0);
@@ -83,7 +89,7 @@ void kontrolaSaglasnosti::Odluka(bool prihvaceno) {
 
 void kontrolaSaglasnosti::Zavrsi() {
     Saglasnost::ekranOtvoren = false;
-    Saglasnost::formaDostupna = true;
+    Saglasnost::formaDostupna = Saglasnost::DecisionStored();
     auto f = std::move(gotovo_);
     gotovo_ = nullptr;
     if (f) f();

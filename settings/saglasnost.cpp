@@ -64,6 +64,8 @@ std::string Obrezi(const std::string& s) {
 
 }  // namespace
 
+bool Saglasnost::TrebaPitati() { return pitanjaNaPrvomPokretanju && (!AgeStored() || !DecisionStored()); }
+
 void Saglasnost::ShowFormFromSettings() {
     if (!prikaziFormu) {
         eng::Log::Error("Saglasnost: there is no consent form to show");
@@ -177,6 +179,7 @@ void Saglasnost::PrimeniKonfiguraciju() {
 void Saglasnost::VratiPocetneVrednosti() {
     formaDostupna = false;
     ekranOtvoren = false;
+    pitanjaNaPrvomPokretanju = true;
     prikaziFormu = nullptr;
     Slusaoci().clear();
 }

@@ -18,6 +18,12 @@ public:
     static constexpr const char* kDatotekaKonfiguracije = "remote-config.txt";
     static constexpr const char* kKljucKonfiguracije = "revoke_consent_settings_required";
 
+    // Whether this run asks the first start's questions (age screen, consent form). Off
+    // for unattended runs: nothing is asked and nothing is stored on the user's behalf,
+    // so a later run that asks still finds the questions open.
+    static inline bool pitanjaNaPrvomPokretanju = true;
+    // True when the start has to wait for the questions.
+    static bool TrebaPitati();
     // Set when a consent form has been loaded for this user.
     static inline bool formaDostupna = false;
     // True while the age screen or the consent form is on screen.

@@ -139,8 +139,7 @@ eng::GameObject* BuildStartupGate(SceneContext& ctx) {
     k->Saglasnost = saglasnost;
 
     // A quiet look ahead (the gate itself asks through the device bridge when it starts).
-    const bool ceka = !eng::Device::Get().IsNetworkAvailable() || !Saglasnost::AgeStored() ||
-                      !Saglasnost::DecisionStored();
+    const bool ceka = !eng::Device::Get().IsNetworkAvailable() || Saglasnost::TrebaPitati();
     if (!ceka) {
         gate->SetActive(false);
         return gate;

@@ -44,6 +44,9 @@ struct DeviceProfile {
     std::optional<double> networkOnAfter;
     // Local date and time at the start of the run (seconds since 1970); missing: the real one.
     std::optional<int64_t> clockStart;
+    // Whether the first start asks the user's age and shows the consent form; missing:
+    // yes in a window, no in an unattended (headless) run.
+    std::optional<bool> firstStartQuestions;
     std::optional<std::vector<CameraSpec>> cameras;       // missing: the --camera choice
     int versionCode = 0;          // 0: the build's
     std::string versionName;      // "": the build's

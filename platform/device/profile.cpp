@@ -278,6 +278,10 @@ Result<DeviceProfile> DeviceProfile::Parse(const std::string& text) {
             if (v.empty() || *end != '\0' || !(secs >= 0) || secs > 1e6)
                 return fail("network_on_after must be seconds from 0 to 1000000, got " + Quote(value));
             p.networkOnAfter = secs;
+        } else if (key == "first_start_questions") {
+            if (value == "on") p.firstStartQuestions = true;
+            else if (value == "off") p.firstStartQuestions = false;
+            else return fail("first_start_questions must be on or off, got " + Quote(value));
         } else if (key == "clock") {
             int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, n = 0;
             std::string v(value);

@@ -28,7 +28,6 @@ protected:
     }
 
     int RunOnce() {
-        testsupport::SeedAnsweredConsent(data_.string());
         const testsupport::AppRun r = testsupport::RunVelmora(
             {"--headless", "--camera", "synthetic", "--screen", "540x960", "--log-level", "error", "--data-dir",
              data_.string(), "--script", script_.string()});

@@ -36,7 +36,6 @@ protected:
 
     // Runs velmora with the script; returns the exit status (the output goes to `izlaz`).
     int Pokreni(const std::string& skripta, const std::vector<std::string>& dodatno) {
-        testsupport::SeedAnsweredConsent(podaci);
         Pisi(koren + "/skripta.vms", skripta);
         std::vector<std::string> args{"--headless", "--log-level", "error", "--data-dir", podaci,
                                       "--script", koren + "/skripta.vms"};

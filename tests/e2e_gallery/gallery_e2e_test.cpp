@@ -43,7 +43,6 @@ protected:
     }
 
     int Pokreni(const std::string& skripta) {
-        testsupport::SeedAnsweredConsent(podaci);
         std::ofstream(koren + "/skripta.vms") << skripta;
         const testsupport::AppRun r = testsupport::RunVelmora(
             {"--headless", "--camera", "synthetic", "--screen", "540x960", "--log-level", "error", "--data-dir",

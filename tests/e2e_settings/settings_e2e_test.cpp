@@ -140,13 +140,20 @@ TEST(SettingsEndToEnd, OfflineStartWaitsBehindTheNoInternetDialog) {
 
 TEST(SettingsEndToEnd, AgeAndConsentAnswersAreStoredAndHonoured) {
     TempDir dir;
+    // An unattended run asks nothing and stores nothing on the user's behalf.
     testsupport::WriteFile(dir / "profile.txt", "network = on\n");
+    AppRun r = Pokreni(dir, "wait 0.5\ntap @dugme_camera\nwait 0.5\nquit\n", "network = on\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Pref(dir, "userAgePrefsKey"), -1);
+    EXPECT_EQ(Pref(dir, "consent_decision"), -1);
+    EXPECT_EQ(Pref(dir, "broj_ulaza_u_app"), 1);
+
+    // A run that asks (as the window does by default).
+    testsupport::WriteFile(dir / "profile.txt", "network = on\nfirst_start_questions = on\n");
     const std::vector<std::string> args = {"--headless", "--camera", "synthetic", "--log-level", "info",
                                            "--data-dir", dir / "data", "--script", dir / "s.vms",
                                            "--device-profile", dir / "profile.txt"};
-    // First start (the data folder exists, so no answers are seeded): 18 − 6 = 12, under
-    // age; the form is declined.
-    std::filesystem::create_directories(dir / "data");
+    // 18 − 6 = 12, under age; the form is declined.
     testsupport::WriteFile(dir / "s.vms",
                            "wait 0.5\n"
                            "tap @dugme_minus\ntap @dugme_minus\ntap @dugme_minus\n"
@@ -158,19 +165,19 @@ TEST(SettingsEndToEnd, AgeAndConsentAnswersAreStoredAndHonoured) {
                            "tap @dugme_camera\n"
                            "wait 1\n"
                            "quit\n");
-    AppRun r = testsupport::RunVelmora(args, {"XDG_PICTURES_DIR=" + (dir / "Pictures")});
+    r = testsupport::RunVelmora(args, {"XDG_PICTURES_DIR=" + (dir / "Pictures")});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Saglasnost: age 12 stored (under age)"), std::string::npos) << r.output;
     EXPECT_EQ(Pref(dir, "userAgePrefsKey"), 12);
     EXPECT_EQ(Pref(dir, "consent_decision"), 0);
-    EXPECT_EQ(Pref(dir, "broj_ulaza_u_app"), 1);
+    EXPECT_EQ(Pref(dir, "broj_ulaza_u_app"), 2);
 
     // The next start asks nothing: the camera button is there at once.
     testsupport::WriteFile(dir / "s.vms", "wait 0.5\ntap @dugme_camera\nwait 1\nquit\n");
     r = testsupport::RunVelmora(args, {"XDG_PICTURES_DIR=" + (dir / "Pictures")});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("the age screen opens"), std::string::npos);
-    EXPECT_EQ(Pref(dir, "broj_ulaza_u_app"), 2);
+    EXPECT_EQ(Pref(dir, "broj_ulaza_u_app"), 3);
 }
 
 TEST(SettingsEndToEnd, RemoteConfigurationShowsTheManageConsentEntry) {
@@ -186,19 +193,25 @@ TEST(SettingsEndToEnd, RemoteConfigurationShowsTheManageConsentEntry) {
                             Slucaj{nullptr, false, "no remote configuration"}}) {
         SCOPED_TRACE(s.datoteka ? s.datoteka : "(none)");
         TempDir dir;
-        testsupport::SeedAnsweredConsent(dir / "data");
+        std::filesystem::create_directories(dir / "data");
         if (s.datoteka) testsupport::WriteFile(dir / "data/remote-config.txt", s.datoteka);
         // With the entry shown, manage consent opens the form over settings; agreeing
         // returns to settings, and back returns to the camera.
-        const std::string skripta = std::string("wait 0.5\ntap @dugme_camera\nwait 1.5\ntap @dugme_settings\nwait 0.5\n") +
+        // The first start's questions are answered first (agreed once).
+        const std::string skripta = std::string("wait 0.5\ntap @dugme_nastavi\nwait 0.3\ntap @dugme_prihvati\nwait 0.5\n"
+                                                "tap @dugme_camera\nwait 1.5\ntap @dugme_settings\nwait 0.5\n") +
                                     (s.prikazano ? "tap @ManageConsentButton\nwait 0.3\ntap @dugme_prihvati\nwait 0.3\n" : "") +
                                     "tap @Settings/dugme_back\nwait 1\ntap @dugme_settings\nquit\n";
-        const AppRun r = Pokreni(dir, skripta, "network = on\n");
+        const AppRun r = Pokreni(dir, skripta, "network = on\nfirst_start_questions = on\n");
         ASSERT_EQ(r.status, 0) << r.output;
         if (s.log) {
             EXPECT_NE(r.output.find(s.log), std::string::npos) << r.output;
         }
-        EXPECT_EQ(r.output.find("Saglasnost: the user agreed") != std::string::npos, s.prikazano) << r.output;
+        int pristanci = 0;
+        for (size_t at = r.output.find("Saglasnost: the user agreed"); at != std::string::npos;
+             at = r.output.find("Saglasnost: the user agreed", at + 1))
+            ++pristanci;
+        EXPECT_EQ(pristanci, s.prikazano ? 2 : 1) << r.output;
     }
 }
 

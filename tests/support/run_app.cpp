@@ -1,9 +1,6 @@
 // Helpers for end-to-end tests that run the real executable.
 #include "tests/support/run_app.h"
 
-#include "platform/prefs/prefs.h"
-#include "settings/saglasnost.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -111,24 +108,12 @@ AppRun RunProgram(const std::string& binary, const std::vector<std::string>& arg
     return run;
 }
 
-void SeedAnsweredConsent(const std::string& dataDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    const std::string file = dataDir + "/prefs.sqlite";
-    if (std::filesystem::exists(file, ec) || eng::Prefs::IsOpen()) return;
-    if (!eng::Prefs::Open(file)) return;
-    eng::Prefs::SetInt(Saglasnost::kKljucGodina, 30);
-    eng::Prefs::SetInt(Saglasnost::kKljucOdluke, 1);
-    eng::Prefs::Close();
-}
-
 AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutSeconds) {
     return RunProgram(VelmoraBinary(), args, env, timeoutSeconds);
 }
 
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs,
                  const std::vector<std::string>& env) {
-    SeedAnsweredConsent(dir / "data");
     WriteFile(dir / "script.vms", script);
     std::vector<std::string> args{"--headless", "--data-dir", dir / "data", "--script", dir / "script.vms",
                                   "--log-level", "warning"};

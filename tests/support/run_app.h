@@ -26,12 +26,7 @@ AppRun RunProgram(const std::string& binary, const std::vector<std::string>& arg
 // RunProgram for the velmora executable.
 AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   int timeoutSeconds = 240);
-// Stores the answers of the first start's age screen and consent form (an adult who
-// agreed) in the preference store of `dataDir` (created when missing), so that a run goes
-// straight to the start screen. Does nothing when the store exists already.
-void SeedAnsweredConsent(const std::string& dataDir);
-// Writes `script` to dir/script.vms and runs velmora headless on dir/data (consent
-// answered, see SeedAnsweredConsent).
+// Writes `script` to dir/script.vms and runs velmora headless on dir/data.
 AppRun RunScript(const TempDir& dir, const std::string& script, std::vector<std::string> extraArgs = {},
                  const std::vector<std::string>& env = {});
 // The text of a velmora.log line: the time stamp and the level ("[I] ") taken off.

@@ -105,6 +105,7 @@ TEST(DeviceProfile, MistakesNameTheLine) {
         {"network_on_after = -1\n", "line 1: network_on_after must be seconds"},
         {"network = off\nnetwork_on_after = 2\n", "network and network_on_after cannot both be given"},
         {"clock = 2026-03-01\n", "line 1: clock must be a local date and time"},
+        {"first_start_questions = yes\n", "line 1: first_start_questions must be on or off"},
         {"clock = 2026-02-30 10:00:00\n", "line 1: clock is not a date and time"},
         {"clock = 2026-03-01 25:00:00\n", "line 1: clock must be a local date and time"},
         {"\n\n\n\npermission android.permission.CAMERA = allow\n",
