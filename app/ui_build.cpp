@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -22,11 +23,15 @@ float RoundedRectDistance(float x, float y, float hw, float hh, float r) {
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-eng::TexturePtr ShapeTexture(int w, int h, eng::Color fill, eng::Color border, float borderWidth,
-                             const std::function<float(float, float)>& dist) {
+// A shape's look: fill inside, an optional border, a one-pixel anti-aliased edge. The
+// shapes are symmetric about both axes, so one quarter is computed and mirrored, and the
+// distance function is a template argument (no call per pixel through std::function).
+template <typename Distance>
+eng::TexturePtr ShapeTexture(int w, int h, eng::Color fill, eng::Color border, float borderWidth, Distance dist) {
     auto tex = std::make_shared<eng::Texture>(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    for (int y = 0; y < hh; ++y) {
+        for (int x = 0; x < hw; ++x) {
             const float d = dist(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f);
             const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);  // 1-pixel anti-aliased edge
             eng::Color c = fill;
@@ -35,8 +40,9 @@ eng::TexturePtr ShapeTexture(int w, int h, eng::Color fill, eng::Color border, f
                 c = {border.r + (fill.r - border.r) * inner, border.g + (fill.g - border.g) * inner,
                      border.b + (fill.b - border.b) * inner, border.a + (fill.a - border.a) * inner};
             }
-            uint8_t* p = tex->image.at(x, y);
-            p[0] = ToByte(c.r); p[1] = ToByte(c.g); p[2] = ToByte(c.b); p[3] = ToByte(c.a * cover);
+            const uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * cover)};
+            for (const int yy : {y, h - 1 - y})
+                for (const int xx : {x, w - 1 - x}) std::memcpy(tex->image.at(xx, yy), px, 4);
         }
     }
     tex->MarkChanged();

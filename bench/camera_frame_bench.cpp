@@ -6,10 +6,19 @@
 //
 // Reported per thread setting (one thread, all threads): the median frame time, and, in
 // the same run, the median of the grading kernel alone (eng::GradeImage) on the same
-// 1080 × 1080 square with the same table, and the ratio frame / kernel.
+// 1080 × 1080 square with the same table, and the ratio frame / kernel; the median CPU
+// time of a frame over all threads, and for all threads its ratio to the one-thread
+// frame's CPU time (goal ≤ 1.2).
+//
+// At rest in the real window (SDL's offscreen video driver, the real clock, 10 s after a
+// second to settle): CPU time per wall second on the start screen (goal ≤ 0.03 of one
+// core) and on the live camera screen with the 30 fps synthetic camera, there also as a
+// ratio to the CPU time of 30 one-thread frames (goal ≤ 1.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,12 +35,14 @@
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
 #include "platform/camera/capture.h"
+#include "platform/camera/sources.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/time.h"
 #include "platform/files/files.h"
+#include "platform/frontend/window.h"
 #include "platform/grading/grading.h"
 #include "platform/prefs/prefs.h"
 
@@ -44,6 +55,18 @@ public:
     void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
 };
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of a one-thread frame of the live camera screen, once measured.
+double& OneThreadFrameCpu() {
+    static double cpu = 0;
+    return cpu;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -51,9 +74,10 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The live camera screen, open and steady, in its own engine and data folder.
+// The live camera screen (or the start screen), open and steady, in its own engine and
+// data folder; `realClock` drives it as the window does.
 struct KameraScena {
-    explicit KameraScena(int threads) {
+    explicit KameraScena(int threads, bool otvoriKameru = true, bool realClock = false) {
         eng::Log::SetStderrLevel(eng::LogLevel::Error);
         std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
         folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
@@ -74,15 +98,18 @@ struct KameraScena {
         cfg.screenWidth = 1080;
         cfg.screenHeight = 1920;
         cfg.renderThreads = threads;
+        cfg.fixedClock = !realClock;
+        cfg.fixedStep = 1.0 / eng::camera::kSyntheticFramesPerSecond;  // a new picture every frame
         engine = std::make_unique<eng::Engine>(cfg);
         engine->AddFrameHook(&hook);
         ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), 1080, 1920});
         BuildScene(*ctx);
         engine->scene().Load();
-        engine->Frame();
+        const double korak = cfg.fixedStep;
+        engine->Frame(korak);
         eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
-        if (pocetni) pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
-        for (int i = 0; i < 120; ++i) engine->Frame();  // camera running, effect name gone
+        if (pocetni && otvoriKameru) pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
+        for (int i = 0; i < 120; ++i) engine->Frame(korak);  // camera running, effect name gone
 
         eng::GameObject* holder = engine->scene().Find("KameraEkran/HolderKamera");
         kamera = holder ? holder->GetComponent<kontrolaKamere>() : nullptr;
@@ -147,22 +174,90 @@ void BM_CameraFrame(benchmark::State& state) {
         state.SkipWithError(p.c_str());
         return;
     }
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         const auto a = Clock::now();
+        const double c = ProcessCpuSeconds();
         s.engine->Frame();
+        cpu.push_back(ProcessCpuSeconds() - c);
         const double dt = std::chrono::duration<double>(Clock::now() - a).count();
         state.SetIterationTime(dt);
         frames.push_back(dt);
     }
     const double frame = Median(frames);
+    const double frameCpu = Median(cpu);
+    state.counters["cpu_frame_ms"] = frameCpu * 1e3;
+    if (threads == 1) OneThreadFrameCpu() = frameCpu;
+    else if (OneThreadFrameCpu() > 0) state.counters["cpu_over_one_thread"] = frameCpu / OneThreadFrameCpu();
     const double grade = GradingMedian(s, threads == 0 ? 0 : threads, 41);
     state.counters["frame_median_ms"] = frame * 1e3;
     state.counters["grade_median_ms"] = grade * 1e3;
     state.counters["frame_over_grade"] = grade > 0 ? frame / grade : 0;
-    state.counters["threads"] = threads == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : threads;
+    state.counters["threads"] = threads == 0 ? double(eng::ThreadPool::Shared().size()) : threads;
 }
 BENCHMARK(BM_CameraFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// range(0): 0 = the start screen, 1 = the live camera screen. One 10-second run of the
+// real window loop under the offscreen video driver.
+void BM_WindowAtRest(benchmark::State& state) {
+    const bool kamera = state.range(0) == 1;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (kamera && OneThreadFrameCpu() == 0) {
+        KameraScena one(1);
+        std::vector<double> cpu;
+        for (int i = 0; i < 60; ++i) {
+            const double c = ProcessCpuSeconds();
+            one.engine->Frame();
+            cpu.push_back(ProcessCpuSeconds() - c);
+        }
+        OneThreadFrameCpu() = Median(cpu);
+    }
+    KameraScena s(0, kamera, true);
+    if (const std::string p = kamera ? s.Problem() : ""; !p.empty()) {
+        state.SkipWithError(p.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        double cpu0 = 0, cpu1 = 0;
+        int64_t run0 = 0, run1 = 0, drawn0 = 0, drawn1 = 0;
+        Clock::time_point wall0, wall1;
+        eng::Engine& e = *s.engine;
+        // Measured on the logic thread between frames, from a second after the window
+        // opened until ten seconds later.
+        std::thread clock([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            e.Post([&] {
+                cpu0 = ProcessCpuSeconds();
+                wall0 = Clock::now();
+                run0 = e.framesRun();
+                drawn0 = e.framesDrawn();
+            });
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            e.Post([&] {
+                cpu1 = ProcessCpuSeconds();
+                wall1 = Clock::now();
+                run1 = e.framesRun();
+                drawn1 = e.framesDrawn();
+                e.RequestQuit();
+            });
+        });
+        const int status = eng::RunWindow(e, {});
+        clock.join();
+        if (status != 0) {
+            state.SkipWithError("no window under the offscreen driver");
+            return;
+        }
+        const double wall = std::chrono::duration<double>(wall1 - wall0).count();
+        state.SetIterationTime(wall);
+        const double perWall = wall > 0 ? (cpu1 - cpu0) / wall : 0;
+        state.counters["cpu_per_wall_s"] = perWall;
+        state.counters["frames_per_s"] = wall > 0 ? double(run1 - run0) / wall : 0;
+        state.counters["drawn_per_s"] = wall > 0 ? double(drawn1 - drawn0) / wall : 0;
+        if (kamera && OneThreadFrameCpu() > 0)
+            state.counters["over_30_one_thread_frames"] = perWall / (30 * OneThreadFrameCpu());
+    }
+}
+BENCHMARK(BM_WindowAtRest)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The same frame with and without the strip's live thumbnails, in the same scene and run:
 // frames alternate in blocks of 24 with the thumbnails on and off, and each setting's mean

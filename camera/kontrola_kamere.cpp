@@ -169,6 +169,30 @@ void kontrolaKamere::PostaviIzgledDugmetaShuffle(bool pritisnuto) {
 // ---------------------------------------------------------------------------------------
 // View setup
 
+namespace {
+
+// The view as a square of whole pixels. The renderer rounds every edge down, and so does
+// the capture rectangle; an edge that falls on a pixel boundary exactly would, in single
+// precision, land a hair below it for one and on it for the other (the view then loses a
+// column the capture still counts: 639 × 640 on 3:4 screens), and a side that is not a
+// whole number of pixels gives the view one column more or less than rows. So the side is
+// rounded to whole pixels and an edge that lies within a hundredth of a pixel boundary
+// moves a quarter pixel past it; every other edge stays where the layout puts it.
+eng::Rect NaCelePiksele(eng::Rect vp, int sirina, int visina) {
+    const double W = sirina, H = visina;
+    const double strana = std::round(std::min(double(vp.width) * W, double(vp.height) * H));
+    auto ivica = [](double p) {
+        const double ceo = std::floor(p + 1e-3);
+        double deo = p - ceo;
+        if (deo < 0.01 || deo > 0.99) deo = ceo > 0 ? 0.25 : 0;
+        return ceo + deo;
+    };
+    return {float(ivica(double(vp.x) * W) / W), float(ivica(double(vp.y) * H) / H), float(strana / W),
+            float(strana / H)};
+}
+
+}  // namespace
+
 eng::Rect kontrolaKamere::ViewportZaEkran(int sirina, int visina, AspecRatio klasa) {
     const float W = float(sirina), H = float(visina);
     const float r = H / W;
@@ -176,7 +200,7 @@ eng::Rect kontrolaKamere::ViewportZaEkran(int sirina, int visina, AspecRatio kla
         case AspecRatio::_10_15:
         case AspecRatio::_3_4: {
             const float w = 0.625f * H / W;
-            return {(1 - w) / 2, 0.305f, w, 0.625f};
+            return NaCelePiksele({(1 - w) / 2, 0.305f, w, 0.625f}, sirina, visina);
         }
         case AspecRatio::_9_16:
         case AspecRatio::_9_15:
@@ -184,7 +208,7 @@ eng::Rect kontrolaKamere::ViewportZaEkran(int sirina, int visina, AspecRatio kla
         default: {
             const float c = (H - W) / H;
             const float k = r >= 2 ? -0.054f : 0.0f;
-            return {0, c - 0.07f + k, 1, 1 - c};
+            return NaCelePiksele({0, c - 0.07f + k, 1, 1 - c}, sirina, visina);
         }
     }
 }

@@ -173,7 +173,10 @@ eng::Task kontrolaGalerije::Zapamti() {
 std::string kontrolaGalerije::PrikazanaSlika() const {
     // Only a picture that is also the selection is on display: a resting gallery shows
     // its selection, and the album, the share and the thumbnail must agree with the eye.
-    return prikazana_ == IzabranaSlika() ? prikazana_ : std::string();
+    // During a page turn the selection is the incoming picture, which turns only once it
+    // could be shown.
+    const std::string izabrana = IzabranaSlika();
+    return animacija_ukljucena || prikazana_ == izabrana ? izabrana : std::string();
 }
 
 void kontrolaGalerije::Zapamti_Sliku() {

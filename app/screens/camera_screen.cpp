@@ -249,9 +249,12 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     const auto rasporedTrake =
         SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
     EffectControllerLayout fx;
-    fx.buttonSize = 0.46f;
-    fx.nextButtonPos = {polaW - 0.27f, rasporedTrake.pozicija.y, -8.0f};
-    fx.previousButtonPos = {-polaW + 0.27f, rasporedTrake.pozicija.y, -8.0f};
+    // They stand under the strip's outer labels, not over its end thumbnails, so every
+    // thumbnail in view can be tapped and a fling can start anywhere on the row.
+    const float podTrakom = rasporedTrake.pozicija.y - 1.18f;
+    fx.buttonSize = 0.42f;
+    fx.nextButtonPos = {polaW - 0.27f, podTrakom, -8.0f};
+    fx.previousButtonPos = {-polaW + 0.27f, podTrakom, -8.0f};
     eng::GameObject* efekti = BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", fx);
     k->kontrola_efekata = efekti;
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ui_build.h"
 #include "core/podesavanja.h"
@@ -18,6 +20,7 @@
 #include "effects/slajder_za_efekte.h"
 #include "effects/zive_slicice.h"
 #include "platform/base/log.h"
+#include "platform/base/thread_pool.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
@@ -107,9 +110,16 @@ eng::Image Uzorak(int k) {
 const std::array<eng::TexturePtr, 60>& Slicice() {
     static std::array<eng::TexturePtr, 60> slicice{};
     if (slicice[0]) return slicice;
-    for (int k = 0; k < 60; ++k) {
+    // The tables are decoded on all cores first; each thumbnail is then graded on its own
+    // core (they share nothing but the cached tables).
+    std::vector<std::string> putanje;
+    for (int k = 0; k < 60; ++k) putanje.push_back(kontrolaEfekata::PutanjaFiltera(k));
+    eng::Resources::Preload(putanje);
+    std::array<eng::TexturePtr, 60> tabele;
+    for (int k = 0; k < 60; ++k) tabele[size_t(k)] = eng::Resources::LoadTexture(putanje[size_t(k)]);
+    eng::ThreadPool::Shared().ParallelFor(60, [&](int k, int) {
         eng::Image img;
-        eng::TexturePtr lut = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaFiltera(k));
+        const eng::TexturePtr& lut = tabele[size_t(k)];
         auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
         if (tabela) {
             img = UzorakFotografije();
@@ -121,7 +131,7 @@ const std::array<eng::TexturePtr, 60>& Slicice() {
         auto tex = std::make_shared<eng::Texture>(std::move(img));
         tex->name = "thumb_" + std::to_string(k + 1);
         slicice[size_t(k)] = tex;
-    }
+    });
     return slicice;
 }
 
@@ -275,6 +285,10 @@ eng::GameObject* BuildEffectController(SceneContext& ctx, eng::GameObject* paren
     eng::GameObject* vinjete = o->CreateChild("Vinjete");
     vinjete->layer = kLayerOverlay;
     vinjete->SetWorldPosition(layout.overlayCentre);
+    // The overlay pictures are decoded on all cores first.
+    std::vector<std::string> putanjeVinjeta;
+    for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) putanjeVinjeta.push_back(kontrolaEfekata::PutanjaVinjete(v));
+    eng::Resources::Preload(putanjeVinjeta);
     for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) {
         char ime[24];
         std::snprintf(ime, sizeof ime, "vinjeta_%02d", v);

@@ -10,10 +10,13 @@
 //
 // Waiting: a worker polls the generation for a few microseconds (about one futex wake-up,
 // so back-to-back loops such as the renderer's bands and the grading of the same frame
-// usually start without a kernel round trip) and then sleeps on it with atomic
-// wait/notify, whose futex compares the value in the kernel, so a publication between
-// the check and the sleep cannot be missed. The caller waits for the check-ins the same
-// way. An idle pool therefore costs no CPU: every worker sleeps in the kernel.
+// usually start without a kernel round trip) and then sleeps on it in a futex, which
+// compares the value in the kernel, so a publication between the check and the sleep
+// cannot be missed. A sleeper first counts itself in, and a publisher makes the wake-up
+// call only when someone sleeps (both sides sequentially consistent: either the sleeper
+// sees the new generation or the publisher sees the sleeper). The caller waits for the
+// check-ins the same way. An idle pool therefore costs no CPU: every worker sleeps in the
+// kernel, and a busy one makes no system call it does not need (no yields).
 //
 // Size: the CPUs this process may run on (its affinity mask), capped by the cgroup's CPU
 // quota when there is one, so a container or a `taskset` pin gets as many workers as it
@@ -24,7 +27,12 @@
 // never deadlock.
 #include "platform/base/thread_pool.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +67,27 @@ bool SpinUntil(Cond cond) {
         VELMORA_POOL_PAUSE();
         if ((i & 15) == 0 && std::chrono::steady_clock::now() - start > kSpin) return cond();
     }
+}
+
+void FutexWait(void* word, int expected) {
+    syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+void FutexWakeAll(void* word) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0); }
+
+// Sleeps until `word` no longer holds `value`, counted in `sleepers` while asleep.
+template <typename T>
+void SleepWhile(T& word, T value, int& sleepers) {
+    static_assert(sizeof(T) == sizeof(int));
+    std::atomic_ref<T> w(word);
+    std::atomic_ref<int> count(sleepers);
+    count.fetch_add(1, std::memory_order_seq_cst);
+    while (w.load(std::memory_order_seq_cst) == value) FutexWait(&word, int(value));
+    count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Wakes every sleeper on `word` (after it was changed), if there is one.
+void WakeSleepers(void* word, int& sleepers) {
+    if (std::atomic_ref<int>(sleepers).load(std::memory_order_seq_cst) > 0) FutexWakeAll(word);
 }
 
 std::string ReadSmallFile(const std::string& path) {
@@ -155,9 +184,8 @@ ThreadPool::ThreadPool(int threads) {
 
 ThreadPool::~ThreadPool() {
     std::atomic_ref<bool>(stop_).store(true, std::memory_order_relaxed);
-    std::atomic_ref<unsigned> gen(generation_);
-    gen.fetch_add(1, std::memory_order_release);
-    gen.notify_all();
+    std::atomic_ref<unsigned>(generation_).fetch_add(1, std::memory_order_seq_cst);
+    FutexWakeAll(&generation_);
     for (auto& t : workers_) t.join();
 }
 
@@ -187,15 +215,14 @@ void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn)
     std::atomic_ref<int>(next_).store(0, std::memory_order_relaxed);
     std::atomic_ref<int> remaining(remaining_);
     remaining.store(int(workers_.size()), std::memory_order_relaxed);
-    std::atomic_ref<unsigned> gen(generation_);
-    gen.fetch_add(1, std::memory_order_release);
-    gen.notify_all();
+    std::atomic_ref<unsigned>(generation_).fetch_add(1, std::memory_order_seq_cst);
+    WakeSleepers(&generation_, workerSleepers_);
 
     std::atomic_ref<int> next(next_);
     for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
 
     if (!SpinUntil([&] { return remaining.load(std::memory_order_acquire) == 0; })) {
-        for (int r; (r = remaining.load(std::memory_order_acquire)) != 0;) remaining.wait(r, std::memory_order_acquire);
+        for (int r; (r = remaining.load(std::memory_order_acquire)) != 0;) SleepWhile(remaining_, r, callerSleepers_);
     }
     std::lock_guard<std::mutex> lock(mu_);
     job_ = nullptr;
@@ -208,15 +235,14 @@ void ThreadPool::WorkerLoop() {
     std::atomic_ref<bool> stop(stop_);
     unsigned seen = 0;  // the generation at construction: no job can be missed
     for (;;) {
-        if (!SpinUntil([&] { return gen.load(std::memory_order_acquire) != seen; })) {
-            while (gen.load(std::memory_order_acquire) == seen) gen.wait(seen, std::memory_order_acquire);
-        }
+        if (!SpinUntil([&] { return gen.load(std::memory_order_acquire) != seen; }))
+            SleepWhile(generation_, seen, workerSleepers_);
         seen = gen.load(std::memory_order_acquire);
         if (stop.load(std::memory_order_relaxed)) return;
         const std::function<void(int, int)>& fn = *job_;
         const int parts = parts_;
         for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
-        if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining.notify_one();
+        if (remaining.fetch_sub(1, std::memory_order_seq_cst) == 1) WakeSleepers(&remaining_, callerSleepers_);
     }
 }
 

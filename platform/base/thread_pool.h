@@ -45,6 +45,7 @@ private:
     const std::function<void(int, int)>* job_ = nullptr;
     int parts_ = 0, next_ = 0, remaining_ = 0;
     unsigned generation_ = 0;
+    int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / remaining_
     bool stop_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/camera/sources.h"
+#include "platform/engine/time.h"
 
 namespace eng {
 namespace camera {
@@ -57,6 +58,20 @@ uint8_t* CaptureBase::FrameBuffer(int w, int h) {
     Image& img = texture_->image;
     if (img.width != w || img.height != h) img.Resize(w, h);
     return img.pixels.data();
+}
+
+void CaptureBase::UpdatePaced(double now) {
+    const double fps = FramesPerSecond();
+    if (fps > 0) {
+        const double period = 1.0 / fps;
+        // A clock that went back (a new engine) starts the pace again.
+        if (paced_ && now + 1e-9 < nextDue_ && now > nextDue_ - 2 * period) return;
+        // The next frame is due one period after this one was; a source that fell behind
+        // starts counting again from now.
+        nextDue_ = paced_ && now < nextDue_ + period ? nextDue_ + period : now + period;
+        paced_ = true;
+    }
+    Update();
 }
 
 std::vector<CameraSpec> WebcamSpecsFor(const std::vector<V4l2Device>& devices) {
@@ -222,7 +237,8 @@ void CameraSystem::UpdateAll() {
         for (auto& w : s.open)
             if (auto c = w.lock()) live.push_back(std::move(c));
     }
-    for (auto& c : live) c->Update();
+    const double now = Time::Realtime();
+    for (auto& c : live) c->UpdatePaced(now);
 }
 
 void CameraSystem::Shutdown() {

@@ -46,6 +46,13 @@ public:
     const std::string& deviceName() const override { return name_; }
     TexturePtr texture() const override { return texture_; }
 
+    // Frames per second the source delivers at most; 0 = whenever Update finds a frame
+    // (a webcam's own thread sets its pace).
+    virtual double FramesPerSecond() const { return 0; }
+    // Update, paced to FramesPerSecond() on the clock `now` (seconds): a source that
+    // draws its frames itself gets one at a real camera's rate, not one per engine frame.
+    void UpdatePaced(double now);
+
 protected:
     // Sizes the texture for frames of w × h (allocates only when the size changes).
     uint8_t* FrameBuffer(int w, int h);
@@ -60,7 +67,14 @@ protected:
     int rotation_ = 0;
     bool playing_ = false;
     TexturePtr texture_;
+
+private:
+    bool paced_ = false;
+    double nextDue_ = 0;
 };
+
+// Frames per second of the synthetic camera, as a common webcam delivers.
+inline constexpr double kSyntheticFramesPerSecond = 30;
 
 // Synthetic camera: a moving, photo-like scene drawn procedurally. `frontFacing`
 // picks the selfie variant of the scene (a face close up). Frame n is a pure function

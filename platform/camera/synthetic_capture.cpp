@@ -361,6 +361,7 @@ public:
         covered_.reserve(16);
     }
 
+    double FramesPerSecond() const override { return kSyntheticFramesPerSecond; }
     void Play() override { playing_ = true; }
     void Pause() override { playing_ = false; }
     void Stop() override { playing_ = false; }
@@ -369,7 +370,7 @@ public:
         if (!playing_) return;
         if (!background_) Prepare();
         uint8_t* out = FrameBuffer(w_, h_);
-        Layout(double(frame_) / 60.0);
+        Layout(double(frame_) / kSyntheticFramesPerSecond);
         // Outside the boxes the last frame drew into, the buffer still holds the
         // background; a buffer not known to be ours is restored in full.
         const bool whole = out != lastOut_;

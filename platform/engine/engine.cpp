@@ -101,6 +101,7 @@ void Engine::Frame(double realDelta) {
     if (renderer_) {
         renderer_->Render(s, frame_, config_.screenWidth, config_.screenHeight, 1, true);
         frameChanged_ = !renderer_->lastStats().unchanged;
+        framesDrawn_ += frameChanged_ ? 1 : 0;
         ServeCaptures();
         if (onPresent) onPresent(frame_);
     } else {
@@ -117,6 +118,7 @@ void Engine::Frame(double realDelta) {
 
     s.RunTaskPhase(Scene::TaskPhase::EndOfFrame);
     s.RunDestroyPhase();
+    ++framesRun_;
     Time::Advance(config_.fixedClock ? config_.fixedStep : realDelta);
 }
 

@@ -85,6 +85,9 @@ public:
     // exactly as before (the frame was kept) or nothing was rendered; a frontend then
     // has nothing new to show.
     bool frameChanged() const { return frameChanged_; }
+    // Frames run and frames that drew new pixels since the engine was made.
+    int64_t framesRun() const { return framesRun_; }
+    int64_t framesDrawn() const { return framesDrawn_; }
     // Renders the current scene into `out` at `magnification` without advancing time.
     void RenderTo(Image& out, int magnification = 1);
     SceneRenderer* renderer() { return renderer_.get(); }
@@ -113,6 +116,7 @@ private:
     std::mutex postMu_;
     std::vector<std::function<void()>> posted_, running_;
     bool paused_ = false, quit_ = false, shutDown_ = false, frameChanged_ = false;
+    int64_t framesRun_ = 0, framesDrawn_ = 0;
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/base/log.h"
+#include "platform/base/thread_pool.h"
 #include "platform/files/files.h"
 
 namespace eng {
@@ -42,24 +43,55 @@ std::string Resources::DefaultAssetsDir() {
 const std::string& Resources::AssetsDir() { return AssetsDirRef(); }
 void Resources::SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }
 
-TexturePtr Resources::LoadTexture(const std::string& path) {
-    const std::string full = (!path.empty() && path[0] == '/') ? path : AssetsDir() + "/" + path;
-    auto it = Cache().find(full);
-    if (it != Cache().end()) return it->second;
+namespace {
+
+std::string FullPath(const std::string& path) {
+    return (!path.empty() && path[0] == '/') ? path : Resources::AssetsDir() + "/" + path;
+}
+
+// Reads and decodes one file; the error names the step that failed.
+Result<TexturePtr> ReadTexture(const std::string& path, const std::string& full) {
     auto bytes = Files::ReadAll(full);
-    if (!bytes) {
-        Log::Error("Resources: cannot load " + full + ": " + bytes.error());
-        return nullptr;
-    }
+    if (!bytes) return Fail("Resources: cannot load " + full + ": " + bytes.error());
     auto tex = std::make_shared<Texture>();
     tex->name = path;
     Status st = tex->LoadImage(bytes.value());
-    if (!st) {
-        Log::Error("Resources: cannot decode " + full + ": " + st.error());
+    if (!st) return Fail("Resources: cannot decode " + full + ": " + st.error());
+    return tex;
+}
+
+}  // namespace
+
+TexturePtr Resources::LoadTexture(const std::string& path) {
+    const std::string full = FullPath(path);
+    auto it = Cache().find(full);
+    if (it != Cache().end()) return it->second;
+    auto tex = ReadTexture(path, full);
+    if (!tex) {
+        Log::Error(tex.error());
         return nullptr;
     }
-    Cache()[full] = tex;
-    return tex;
+    Cache()[full] = tex.value();
+    return tex.value();
+}
+
+void Resources::Preload(const std::vector<std::string>& paths) {
+    struct Job { const std::string* path; std::string full; Result<TexturePtr> tex = Fail("not read"); };
+    std::vector<Job> jobs;
+    for (const std::string& p : paths) {
+        std::string full = FullPath(p);
+        if (!Cache().count(full)) jobs.push_back({&p, std::move(full)});
+    }
+    // Reading and decoding touch nothing shared; the cache and the log are left to this
+    // thread.
+    ThreadPool::Shared().ParallelFor(int(jobs.size()), [&](int i, int) {
+        Job& j = jobs[size_t(i)];
+        j.tex = ReadTexture(*j.path, j.full);
+    });
+    for (Job& j : jobs) {
+        if (!j.tex) Log::Error(j.tex.error());
+        else Cache().emplace(j.full, j.tex.value());
+    }
 }
 
 MaterialPtr Resources::NewMaterial(std::string name, TexturePtr tex, Color color) {

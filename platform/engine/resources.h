@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/image.h"
 #include "platform/base/math.h"
@@ -71,6 +72,9 @@ public:
     // or by an absolute path; cached until UnloadUnusedAssets finds it unreferenced.
     // A missing or broken file logs an error and gives nullptr.
     static TexturePtr LoadTexture(const std::string& path);
+    // Reads and decodes the pictures not cached yet on all cores and caches them, so the
+    // LoadTexture calls that follow find them (a failure is logged here, as there).
+    static void Preload(const std::vector<std::string>& paths);
     static MaterialPtr NewMaterial(std::string name, TexturePtr tex = nullptr,
                                    Color color = Color::White());
     // Releases cached resources that nothing else holds; returns how many it freed.

@@ -644,6 +644,7 @@ struct SceneRenderer::Impl {
         for (double v : {a.fx, a.fy, a.f0}) Put(v);
     }
     void PutBytes(const uint8_t* p, size_t n) {
+        if (n == 0) return;
         const size_t at = description.size();
         description.resize(at + n);
         std::memcpy(description.data() + at, p, n);

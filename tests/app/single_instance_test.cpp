@@ -166,4 +166,35 @@ TEST(SingleInstance, OpenOnAFirstStartDeliversThePicture) {
     EXPECT_EQ(StoredString(data, "putanja_do_slike_iz_galerije_uredjaja"), picture);
 }
 
+// Later starts while the running one takes ten pictures: every later start hands over and
+// exits, and every capture is a picture of its own.
+TEST(SingleInstance, LaterStartsDuringCapturesLoseNoPicture) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    const std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_PICTURES_DIR=" + (dir / "Pictures")};
+    std::string script = "tap @dugme_camera\nwait 1.5\ntap @screenshot_dugme\nwait 2\n";
+    for (int i = 1; i < 10; ++i) script += "tap @dugme_back\nwait 0.3\ntap @screenshot_dugme\nwait 2\n";
+    script += "quit\n";
+    testsupport::WriteFile(dir / "captures.vms", script);
+    const pid_t running = Start({"--headless", "--camera", "synthetic", "--screen", "270x480", "--data-dir", data,
+                                 "--script", dir / "captures.vms"},
+                                env, dir / "running.out");
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(data + "/velmora.handover"); }));
+    int handedOver = 0;
+    int status = 0;
+    while (waitpid(running, &status, WNOHANG) == 0) {
+        AppRun later = RunVelmora({"--headless", "--data-dir", data, "--frames", "1"}, env);
+        EXPECT_EQ(later.status, 0) << later.output;
+        handedOver += later.output.find("already running") != std::string::npos;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::ReadFile(dir / "running.out");
+    EXPECT_GT(handedOver, 0);
+    std::vector<std::string> pictures;
+    for (const auto& e : std::filesystem::directory_iterator(data + "/Velmora"))
+        if (e.path().filename().string().rfind("Photo0", 0) == 0) pictures.push_back(e.path().string());
+    EXPECT_EQ(pictures.size(), 10u);
+    EXPECT_EQ(Count(testsupport::ReadFile(data + "/velmora.log"), "kontrolaKamere: picture saved: "), 10);
+}
+
 }  // namespace

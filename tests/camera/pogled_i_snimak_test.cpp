@@ -40,12 +40,14 @@ TEST(PodesiKameru, ViewportPerScreenShape) {
     for (const auto& s : slucajevi) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const eng::Rect v = kontrolaKamere::ViewportZaEkran(s.w, s.h, Podesavanja::Klasifikuj(s.w, s.h));
-        EXPECT_NEAR(v.x, s.ocekivano.x, 1e-4);
-        EXPECT_NEAR(v.y, s.ocekivano.y, 1e-4);
-        EXPECT_NEAR(v.width, s.ocekivano.width, 1e-4);
-        EXPECT_NEAR(v.height, s.ocekivano.height, 1e-4);
-        // Always a square in pixels.
+        // The design's values, rounded to whole pixels.
+        EXPECT_NEAR(v.x * s.w, s.ocekivano.x * s.w, 0.75);
+        EXPECT_NEAR(v.y * s.h, s.ocekivano.y * s.h, 0.75);
+        EXPECT_NEAR(v.width * s.w, s.ocekivano.width * s.w, 0.5);
+        EXPECT_NEAR(v.height * s.h, s.ocekivano.height * s.h, 0.5);
+        // Always a square of whole pixels.
         EXPECT_NEAR(v.width * s.w, v.height * s.h, 0.01);
+        EXPECT_NEAR(v.width * s.w, std::round(v.width * s.w), 0.01);
     }
     // A 1080 × 2400 screen (ratio 2.22): the full-width square's top edge lies 0.124 H
     // below the top of the screen.
@@ -58,9 +60,8 @@ TEST(PodesiKameru, ViewportPerScreenShape) {
 // The effect camera alone, clearing its viewport to a colour no other camera draws: the
 // capture rectangle must cover only that colour, and everything the view covers apart from
 // the three bottom rows.
-// On 4:3 screens the renderer gives the view one column less than its width (on
-// 1536 × 2048 the single-precision viewport ends a hair before column 1408, so column 1407
-// is not the view's) and the picture leaves it out.
+// The view is a square on every shape: the picture is as wide as the view and three rows
+// less tall.
 struct SnimakSlucaj {
     int w, h;
     int sirinaSlike, visinaSlike;  // the saved picture
@@ -68,9 +69,11 @@ struct SnimakSlucaj {
 
 TEST(ScreenApplicationShot, CaptureRectangleIsExactlyTheViewOnEveryScreen) {
     const SnimakSlucaj slucajevi[] = {
-        {1080, 1920, 1080, 1077}, {480, 800, 960, 957},   {1080, 2340, 1080, 1077},
-        {1080, 2400, 1080, 1077}, {1536, 2048, 1279, 1277}, {720, 1080, 675, 672},
-        {540, 960, 1080, 1077},   {768, 1024, 639, 637},
+        {1080, 1920, 1080, 1077}, {480, 800, 960, 957},    {1080, 2340, 1080, 1077},
+        {1080, 2400, 1080, 1077}, {1536, 2048, 1280, 1277}, {720, 1080, 675, 672},
+        {540, 960, 1080, 1077},   {768, 1024, 640, 637},    {1080, 2160, 1080, 1077},
+        {1080, 2520, 1080, 1077}, {1440, 3200, 1440, 1437}, {1080, 1800, 1080, 1077},
+        {800, 1280, 800, 797},
     };
     for (const auto& s : slucajevi) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));

@@ -162,8 +162,8 @@ TEST_F(GalleryScene, EntryShowsAndSavesTheNewestAndHidesTheCameraScreen) {
     EXPECT_EQ(AlbumCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(album + "/Photo0240101000003.png"));
     EXPECT_TRUE(eng::Prefs::HasKey("putanja_do_zadnje_slike"));
-    // The gallery button's thumbnail path is the picture just handed to the album.
-    EXPECT_EQ(eng::Prefs::GetString("putanja_do_zadnje_slike"), album + "/Photo0240101000003.png");
+    // The gallery button's thumbnail is the picture just shown and handed to the album.
+    EXPECT_EQ(eng::Files::FileName(eng::Prefs::GetString("putanja_do_zadnje_slike")), "Photo0240101000003.png");
     // Only the picture on display is decoded.
     EXPECT_EQ(eng::Log::Count("Postoji fajl kontrola galerije -> cita fajl"), 1);
 
@@ -312,12 +312,15 @@ TEST_F(GalleryScene, BrokenPicturesArePassedOverAndDisplayShareAndAlbumAgree) {
     for (const auto& korak : koraci) {
         Tap(korak.smer > 0 ? k->dugme_sledeca_slika : k->dugme_prethodna_slika);
         EXPECT_TRUE(k->animacija_ukljucena);
+        // Shared during the turn and after it: the incoming picture both times.
+        const size_t deljenja = ShareLines().size();
+        k->Shareuj_Sliku("default_share");
         Run(0.85);
         EXPECT_EQ(prikazana(), korak.ocekivana);
         EXPECT_EQ(ShownWidth(), sirinaZa(korak.ocekivana));
-        const size_t deljenja = ShareLines().size();
         k->Shareuj_Sliku("default_share");
-        ASSERT_EQ(ShareLines().size(), deljenja + 1);
+        ASSERT_EQ(ShareLines().size(), deljenja + 2);
+        EXPECT_EQ(ShareLines()[deljenja], korak.ocekivana + "\tdefault_share");
         EXPECT_EQ(ShareLines().back(), korak.ocekivana + "\tdefault_share");
         // The desktop's share sheet opened over the gallery; close it to page on.
         ASSERT_TRUE(MeniZaDeljenje::meni && MeniZaDeljenje::meni->Otvoren());

@@ -13,6 +13,7 @@
 
 #include "platform/camera/capture.h"
 #include "platform/camera/sources.h"
+#include "platform/engine/time.h"
 #include "platform/imaging/codec.h"
 
 namespace eng {
@@ -154,12 +155,35 @@ TEST_F(CameraTest, FramesReplaceTexturePixelsInPlace) {
     const uint8_t* data = tex->image.pixels.data();
     uint64_t version = tex->version();
     for (int i = 0; i < 5; ++i) {
+        Time::Advance(1.0 / 30);
         CameraSystem::UpdateAll();
         EXPECT_EQ(cap->texture(), tex);
         EXPECT_EQ(tex->image.pixels.data(), data);
         EXPECT_GT(tex->version(), version);
         version = tex->version();
     }
+}
+
+// The synthetic camera delivers 30 frames per second of the engine clock, whatever the
+// engine's frame rate: at 60 frames per second every other frame brings a new picture.
+TEST_F(CameraTest, SyntheticFramesComeAtThirtyPerSecond) {
+    UseChoice(CameraChoice::Synthetic);
+    Time::Reset();
+    auto cap = Running("Rear camera", 640, 480, 0);
+    ASSERT_TRUE(cap);
+    std::vector<bool> fresh;
+    uint64_t version = cap->texture()->version();
+    for (int i = 0; i < 8; ++i) {
+        CameraSystem::UpdateAll();
+        fresh.push_back(cap->texture()->version() != version);
+        version = cap->texture()->version();
+        Time::Advance(1.0 / 60);
+    }
+    EXPECT_EQ(fresh, (std::vector<bool>{true, false, true, false, true, false, true, false}));
+    // A source that fell behind (a long frame) delivers at once and keeps the pace from then.
+    Time::Advance(0.5);
+    CameraSystem::UpdateAll();
+    EXPECT_NE(cap->texture()->version(), version);
 }
 
 TEST_F(CameraTest, PauseKeepsLastFrameStopAndPlayResume) {

@@ -1,0 +1,144 @@
+// Every screen at every screen shape, as the scene builders make it: each button's touch
+// area lies on the screen and overlaps no other button's, and every visible thumbnail of
+// the effect strip can be tapped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "core/kontrola_pocetni_ekran.h"
+#include "platform/camera/capture.h"
+#include "platform/device/device.h"
+#include "platform/device/notifications.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/prefs/prefs.h"
+#include "tests/support/log_expectations.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Shape {
+    int w, h;
+};
+const Shape kShapes[] = {{1080, 1920}, {1080, 2160}, {1080, 2400}, {1080, 2520}, {1440, 3200},
+                         {1080, 1800}, {800, 1280},  {768, 1024},  {1536, 2048}};
+
+struct Touch {
+    const eng::GameObject* object;
+    float x0, y0, x1, y1;  // screen pixels
+};
+
+// The touch area of a collider on the screen, through the main camera.
+Touch Area(const eng::Camera* cam, const eng::GameObject* o, const eng::BoxCollider* c) {
+    const eng::Vec3 a = o->TransformPoint({c->center.x - c->size.x / 2, c->center.y - c->size.y / 2, 0});
+    const eng::Vec3 b = o->TransformPoint({c->center.x + c->size.x / 2, c->center.y + c->size.y / 2, 0});
+    const eng::Vec3 p = cam->WorldToScreenPoint(a), q = cam->WorldToScreenPoint(b);
+    return {o, std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or one of its parents
+    for (const eng::GameObject* o = b; o; o = o->parent())
+        if (o == a) return true;
+    return false;
+}
+
+// Touch areas that are meant to lie under others: the strip's scroll area behind its
+// buttons and the full-screen touch blockers.
+bool Underlay(const eng::GameObject* o) {
+    return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder";
+}
+
+class ScreenShapes : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        (void)eng::Prefs::Open("");
+        eng::Prefs::DeleteAll();
+        eng::DesktopDeviceOptions d;
+        d.headless = true;
+        d.dataDir = dir.path();
+        d.picturesDir = dir.path() + "/pictures";
+        eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.path(), true}));
+        eng::CameraSystemOptions c;
+        c.choice = eng::CameraChoice::Synthetic;
+        eng::CameraSystem::Configure(c);
+        eng::EngineConfig cfg;
+        cfg.screenWidth = GetParam().w;
+        cfg.screenHeight = GetParam().h;
+        cfg.render = false;
+        engine = std::make_unique<eng::Engine>(cfg);
+        ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), GetParam().w, GetParam().h});
+        BuildScene(*ctx);
+        engine->scene().Load();
+        for (int i = 0; i < 3; ++i) engine->Frame();
+    }
+    void TearDown() override {
+        engine.reset();
+        eng::CameraSystem::Shutdown();
+        eng::Prefs::Close();
+    }
+
+    // Every active touch area on the screen: none off it, none over another.
+    void ExpectTouchAreasApart(const std::string& screen) {
+        const eng::Camera* cam = eng::Camera::Main();
+        ASSERT_NE(cam, nullptr);
+        const float W = float(GetParam().w), H = float(GetParam().h);
+        std::vector<Touch> areas;
+        engine->scene().ForEach([&](eng::GameObject* o) {
+            // Only what the main camera shows is touched through it (the picture's swipe
+            // area lives in the effect world and takes its touches through the effect camera).
+            if (!o->activeInHierarchy() || Underlay(o) || !(cam->cullingMask & (1u << o->layer))) return;
+            const auto* c = o->GetComponent<eng::BoxCollider>();
+            if (!c || !c->enabled()) return;
+            const Touch t = Area(cam, o, c);
+            // Strip buttons scrolled out of view are not on the screen on purpose.
+            const float cx = (t.x0 + t.x1) / 2;
+            if (o->parent() && o->parent()->name == "Parent_za_dugmice" && (cx < 0 || cx > W)) return;
+            areas.push_back(t);
+        });
+        ASSERT_FALSE(areas.empty());
+        for (const Touch& t : areas) {
+            if (t.object->parent() && t.object->parent()->name == "Parent_za_dugmice") continue;  // may be cut at the edge
+            EXPECT_GE(t.x0, -1) << screen << ": " << t.object->Path() << " off the left edge";
+            EXPECT_LE(t.x1, W + 1) << screen << ": " << t.object->Path() << " off the right edge";
+            EXPECT_GE(t.y0, -1) << screen << ": " << t.object->Path() << " off the bottom";
+            EXPECT_LE(t.y1, H + 1) << screen << ": " << t.object->Path() << " off the top";
+        }
+        for (size_t i = 0; i < areas.size(); ++i)
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                const Touch &a = areas[i], &b = areas[j];
+                if (Above(a.object, b.object) || Above(b.object, a.object)) continue;
+                const float ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+                const float oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+                EXPECT_FALSE(ox > 1 && oy > 1) << screen << ": " << a.object->Path() << " overlaps " << b.object->Path();
+            }
+    }
+
+    // The reminders and the text catalogue log their start-up steps at the error level.
+    testsupport::ExpectError reminders{"NotificationTag"};
+    testsupport::ExpectError language{"PROMENI JEZIK"};
+    testsupport::TempDir dir;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+};
+
+TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
+    ExpectTouchAreasApart("start screen");
+    eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
+    ASSERT_NE(pocetni, nullptr);
+    pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
+    for (int i = 0; i < 90; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("KameraEkran")->activeInHierarchy());
+    ExpectTouchAreasApart("camera screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllShapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+});
+
+}  // namespace
