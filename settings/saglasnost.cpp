@@ -179,7 +179,7 @@ void Saglasnost::PrimeniKonfiguraciju() {
 void Saglasnost::VratiPocetneVrednosti() {
     formaDostupna = false;
     ekranOtvoren = false;
-    pitanjaNaPrvomPokretanju = true;
+    pitanjaNaPrvomPokretanju = false;
     prikaziFormu = nullptr;
     Slusaoci().clear();
 }

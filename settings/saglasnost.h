@@ -18,10 +18,11 @@ public:
     static constexpr const char* kDatotekaKonfiguracije = "remote-config.txt";
     static constexpr const char* kKljucKonfiguracije = "revoke_consent_settings_required";
 
-    // Whether this run asks the first start's questions (age screen, consent form). Off
-    // for unattended runs: nothing is asked and nothing is stored on the user's behalf,
-    // so a later run that asks still finds the questions open.
-    static inline bool pitanjaNaPrvomPokretanju = true;
+    // Whether this run asks the first start's questions (age screen, consent form). The
+    // entry point turns it on for a window; unattended runs (headless, scenes built by
+    // tests) ask nothing and store nothing on the user's behalf, so a later run that asks
+    // still finds the questions open.
+    static inline bool pitanjaNaPrvomPokretanju = false;
     // True when the start has to wait for the questions.
     static bool TrebaPitati();
     // Set when a consent form has been loaded for this user.

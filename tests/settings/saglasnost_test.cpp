@@ -163,6 +163,7 @@ TEST_F(Gate, OfflineStartWaitsAndTheDialogGoesWithinASecondOfTheConnection) {
 
 TEST_F(Gate, FirstStartAsksTheAgeThenShowsTheFormAndLaterStartsPass) {
     testsupport::ExpectError mreza("HAS NETWORK CONNECTION - ANDROID : True");
+    Saglasnost::pitanjaNaPrvomPokretanju = true;
     Sastavi();
     Frames(2);
     EXPECT_FALSE(dijalog->gameObject()->activeSelf()) << "online: no dialog";
@@ -191,6 +192,18 @@ TEST_F(Gate, FirstStartAsksTheAgeThenShowsTheFormAndLaterStartsPass) {
     EXPECT_FALSE(saglasnost->FormaSaglasnosti->activeSelf());
     EXPECT_FALSE(Saglasnost::ekranOtvoren);
     EXPECT_FALSE(drzano->activeSelf());
+}
+
+TEST_F(Gate, AnUnattendedRunAsksNothingAndStoresNothing) {
+    testsupport::ExpectError mreza("HAS NETWORK CONNECTION - ANDROID : True");
+    Sastavi();
+    Frames(2);
+    EXPECT_FALSE(saglasnost->EkranGodina->activeSelf());
+    EXPECT_FALSE(saglasnost->FormaSaglasnosti->activeSelf());
+    EXPECT_TRUE(drzano->activeSelf());
+    EXPECT_FALSE(eng::Prefs::HasKey(Saglasnost::kKljucGodina));
+    EXPECT_FALSE(eng::Prefs::HasKey(Saglasnost::kKljucOdluke));
+    EXPECT_FALSE(Saglasnost::IsFormAvailable());
 }
 
 }  // namespace
