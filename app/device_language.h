@@ -1,22 +1,14 @@
-// The desktop side of the device language: at the first frame it hands the desktop's
-// language to the text catalogue's PromeniJezikECL by name (an internal name; English for
-// an unknown or C/POSIX locale), as a phone's device library would. The catalogue acts on
-// it once per installation. A language asked for on the command line is applied after it,
-// for this run only: the stored language stays what it was.
+// The desktop side of the device language. A phone's device library delivers the device
+// language to the text catalogue's PromeniJezikECL by name; on the desktop the entry point
+// does it once the scene is loaded: on the first start (no "jezik_eclipse" yet) it hands
+// over the desktop's language (LC_ALL, LC_MESSAGES, LANG; an unknown or C/POSIX locale is
+// English) as an internal name. A language asked for on the command line is applied after
+// it, for this run only: the stored language stays what it was.
 #pragma once
 
 #include <string>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 
-class IsporukaJezikaUredjaja : public eng::Component {
-public:
-    // Internal name to apply for this run ("" = none).
-    std::string jezik_za_ovo_pokretanje;
-    eng::GameObject* Spisak_Tekstova_objekat = nullptr;
-    void OnStart() override;
-};
-
-// Set by the entry point from --language before the scene is built.
-void PostaviJezikZaPokretanje(std::string internoIme);
-const std::string& JezikZaPokretanje();
+// `jezikZaPokretanje`: internal name for this run, "" for none.
+void IsporuciJezikUredjaja(eng::Scene& scene, const std::string& jezikZaPokretanje);

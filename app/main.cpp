@@ -175,7 +175,6 @@ int main(int argc, char** argv) {
     // A store that cannot be used says why in the log itself; the run goes on in memory.
     (void)eng::Prefs::Open(data + "/prefs.sqlite");
     if (!opt.assetsDir.empty()) eng::Resources::SetAssetsDir(opt.assetsDir);
-    PostaviJezikZaPokretanje(opt.language);
 
     // Device layer, cameras, sound.
     eng::DesktopDeviceOptions dev;
@@ -218,6 +217,7 @@ int main(int argc, char** argv) {
         SceneContext ctx(engine.scene(), opt.screenWidth, opt.screenHeight);
         BuildScene(ctx);
         engine.scene().Load();
+        IsporuciJezikUredjaja(engine.scene(), opt.language);
         if (!openPath.empty()) PredajKadScenaKrene(engine, openPath);
         if (instance) {
             eng::Status st = instance->Listen([&engine](const std::string& path) {

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "localization/spisak_tekstova.h"
+#include "platform/device/device.h"
+#include "platform/files/files.h"
+#include "platform/prefs/prefs.h"
 #include "platform/engine/renderers.h"
 #include "platform/text/text_layout.h"
 
@@ -60,4 +63,28 @@ std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screen
         mere.push_back(std::move(m));
     }
     return mere;
+}
+
+ScenaZaTekstove::ScenaZaTekstove(int w, int h, const std::string& folder) {
+    eng::Files::SetPersistentDataPath(folder);
+    if (!eng::Prefs::IsOpen()) (void)eng::Prefs::Open("");
+    eng::DesktopDeviceOptions dev;
+    dev.headless = true;
+    dev.dataDir = folder;
+    dev.picturesDir = folder + "/slike";
+    eng::Device::Install(eng::MakeDesktopDevice(dev));
+    eng::EngineConfig cfg;
+    cfg.screenWidth = w;
+    cfg.screenHeight = h;
+    cfg.render = false;
+    engine = std::make_unique<eng::Engine>(cfg);
+    ctx = std::make_unique<SceneContext>(engine->scene(), w, h);
+    BuildScene(*ctx);
+    eng::GameObject* o = engine->scene().Find("Spisak_Tekstova");
+    spisak = o ? o->GetComponent<Spisak_Tekstova>() : nullptr;
+}
+
+ScenaZaTekstove::~ScenaZaTekstove() {
+    ctx.reset();
+    engine.reset();
 }

@@ -4,8 +4,12 @@
 // measure (tools/fit_texts), and the tests check every language with it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/scene_context.h"
+#include "platform/engine/engine.h"
 
 class Spisak_Tekstova;
 
@@ -23,3 +27,15 @@ struct MeraTeksta {
 // Every localised entry with a box, on a screen of screenWidth × screenHeight pixels
 // (the main camera shows 10 world units of height).
 std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screenWidth, int screenHeight);
+
+// The whole scene built headless (nothing drawn, nothing started) on a w × h screen, for
+// measuring its texts outside the running application (fit_texts, tests, benchmarks).
+// `folder` becomes the data folder: the preference store is opened in memory and a
+// headless desktop device writes there.
+struct ScenaZaTekstove {
+    ScenaZaTekstove(int w, int h, const std::string& folder);
+    ~ScenaZaTekstove();
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+    Spisak_Tekstova* spisak = nullptr;  // nullptr when the scene has no catalogue
+};

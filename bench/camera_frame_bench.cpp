@@ -218,26 +218,21 @@ void BM_WindowAtRest(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        double cpu0 = 0, cpu1 = 0;
-        int64_t run0 = 0, run1 = 0, drawn0 = 0, drawn1 = 0;
-        Clock::time_point wall0, wall1;
+        // What the clock, the process and the engine show at one moment.
+        struct Mark { double cpu = 0; Clock::time_point wall; int64_t run = 0, drawn = 0; };
+        Mark m0, m1;
         eng::Engine& e = *s.engine;
+        auto mark = [&e](Mark& m) {
+            m = {ProcessCpuSeconds(), Clock::now(), e.framesRun(), e.framesDrawn()};
+        };
         // Measured on the logic thread between frames, from a second after the window
         // opened until ten seconds later.
         std::thread clock([&] {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            e.Post([&] {
-                cpu0 = ProcessCpuSeconds();
-                wall0 = Clock::now();
-                run0 = e.framesRun();
-                drawn0 = e.framesDrawn();
-            });
+            e.Post([&] { mark(m0); });
             std::this_thread::sleep_for(std::chrono::seconds(10));
             e.Post([&] {
-                cpu1 = ProcessCpuSeconds();
-                wall1 = Clock::now();
-                run1 = e.framesRun();
-                drawn1 = e.framesDrawn();
+                mark(m1);
                 e.RequestQuit();
             });
         });
@@ -247,12 +242,12 @@ void BM_WindowAtRest(benchmark::State& state) {
             state.SkipWithError("no window under the offscreen driver");
             return;
         }
-        const double wall = std::chrono::duration<double>(wall1 - wall0).count();
+        const double wall = std::chrono::duration<double>(m1.wall - m0.wall).count();
         state.SetIterationTime(wall);
-        const double perWall = wall > 0 ? (cpu1 - cpu0) / wall : 0;
+        const double perWall = wall > 0 ? (m1.cpu - m0.cpu) / wall : 0;
         state.counters["cpu_per_wall_s"] = perWall;
-        state.counters["frames_per_s"] = wall > 0 ? double(run1 - run0) / wall : 0;
-        state.counters["drawn_per_s"] = wall > 0 ? double(drawn1 - drawn0) / wall : 0;
+        state.counters["frames_per_s"] = wall > 0 ? double(m1.run - m0.run) / wall : 0;
+        state.counters["drawn_per_s"] = wall > 0 ? double(m1.drawn - m0.drawn) / wall : 0;
         if (kamera && OneThreadFrameCpu() > 0)
             state.counters["over_30_one_thread_frames"] = perWall / (30 * OneThreadFrameCpu());
     }

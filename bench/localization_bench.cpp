@@ -12,13 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/scene_context.h"
 #include "app/text_fit.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
-#include "platform/device/device.h"
-#include "platform/engine/engine.h"
-#include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 #include "platform/text/glyph_cache.h"
 
@@ -26,32 +22,17 @@ namespace {
 
 struct Scena {
     std::filesystem::path folder;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<SceneContext> ctx;
+    std::unique_ptr<ScenaZaTekstove> scena;
     Spisak_Tekstova* spisak = nullptr;
     Scena() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-lang-bench-XXXXXX").string();
         if (mkdtemp(tmpl.data())) folder = tmpl;
         eng::Log::SetStderrLevel(eng::LogLevel::Off);
-        eng::Files::SetPersistentDataPath(folder.string());
-        (void)eng::Prefs::Open("");
-        eng::DesktopDeviceOptions dev;
-        dev.headless = true;
-        dev.dataDir = folder.string();
-        dev.picturesDir = (folder / "slike").string();
-        eng::Device::Install(eng::MakeDesktopDevice(dev));
-        eng::EngineConfig cfg;
-        cfg.screenWidth = 1080;
-        cfg.screenHeight = 1920;
-        cfg.render = false;
-        engine = std::make_unique<eng::Engine>(cfg);
-        ctx = std::make_unique<SceneContext>(engine->scene(), 1080, 1920);
-        BuildScene(*ctx);
-        spisak = engine->scene().Find("Spisak_Tekstova")->GetComponent<Spisak_Tekstova>();
+        scena = std::make_unique<ScenaZaTekstove>(1080, 1920, folder.string());
+        spisak = scena->spisak;
     }
     ~Scena() {
-        ctx.reset();
-        engine.reset();
+        scena.reset();
         eng::Prefs::Close();
         std::error_code ec;
         if (!folder.empty()) std::filesystem::remove_all(folder, ec);

@@ -24,8 +24,8 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
+#include "core/zvuci.h"
 #include "settings/kontrola_settings.h"
-#include "settings/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace {

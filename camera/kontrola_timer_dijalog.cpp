@@ -3,8 +3,8 @@
 #include "camera/kontrola_timer_dijalog.h"
 
 #include "core/miscellaneous_helper.h"
+#include "core/zvuci.h"
 #include "settings/dugmici_dijaloga.h"
-#include "settings/zvuci.h"
 
 void kontrolaTimerDijalog::OnUpdate() {
     eng::GameObject* d = dijalog::DugmeZaAkciju(

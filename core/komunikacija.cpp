@@ -19,7 +19,6 @@
 #include "platform/engine/scene.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
-#include "settings/notifikacije.h"
 
 namespace {
 
@@ -113,12 +112,7 @@ long Komunikacija::VlasnikPrivremenogSnimka(const std::string& ime) {
 }
 
 void Komunikacija::OnCreate() {
-    if (Sistem && Sistem != this) {
-        eng::Log::Warning("Komunikacija: a second hub destroys its own object");
-        if (gameObject()->scene()) gameObject()->scene()->Destroy(gameObject());
-        return;
-    }
-    Sistem = this;
+    if (!TakeSingleInstance(Sistem, "Komunikacija: a second hub destroys its own object")) return;
 
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     if (!eng::Files::DirExists(folder)) {
@@ -337,15 +331,15 @@ eng::Task Komunikacija::Loader() { co_await eng::WaitSeconds{0.5f}; }
 eng::Task Komunikacija::Loader2() { co_await eng::WaitSeconds{0.1f}; }
 
 void Komunikacija::ZakaziNotifikacije() {
-    if (!Notifikacije::notif) {
+    if (!zakazi_notifikacije) {
         eng::Log::Warning("Komunikacija: no reminder component in the scene, no reminder scheduled");
         return;
     }
-    Notifikacije::notif->Zakazi_notifikacije();
+    zakazi_notifikacije();
 }
 
 void Komunikacija::OtkaziNotifikacije() {
-    if (Notifikacije::notif) Notifikacije::notif->Otkazi_sve_notifikacije();
+    if (otkazi_notifikacije) otkazi_notifikacije();
 }
 
 // ------------------------------------------------------------------ callbacks

@@ -135,6 +135,9 @@ public:
     // returns (hooks for the notification component).
     void ZakaziNotifikacije();
     void OtkaziNotifikacije();
+    // The reminder component (settings/notifikacije) sits above the hub: it registers
+    // here how its reminders are scheduled and cancelled, and clears both when it goes.
+    static inline std::function<void()> zakazi_notifikacije, otkazi_notifikacije;
 
     // Timed tasks.
     eng::Task ProveraBackA();

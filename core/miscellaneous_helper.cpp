@@ -13,12 +13,7 @@ MiscellaneousHelper::~MiscellaneousHelper() {
 }
 
 void MiscellaneousHelper::OnCreate() {
-    if (_instance && _instance != this) {
-        eng::Log::Warning("MiscellaneousHelper: a second instance destroys its own object");
-        if (gameObject()->scene()) gameObject()->scene()->Destroy(gameObject());
-        return;
-    }
-    _instance = this;
+    if (!TakeSingleInstance(_instance, "MiscellaneousHelper: a second instance destroys its own object")) return;
     SetMyActivity("VelmoraActivity");
 }
 

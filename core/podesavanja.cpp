@@ -3,7 +3,7 @@
 // shared member to its start value.
 #include "core/podesavanja.h"
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/base/log.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"

@@ -88,7 +88,7 @@ public:
     static inline eng::Vec3 skala_slike_koef{1, 1, 1};
     static inline int32_t indeks_efekta = 0;
 
-    // The effect catalogue: count, labels and captions (filled from effects/effect_tables.h).
+    // The effect catalogue: count, labels and captions (filled from core/effect_tables.h).
     static const int ukupan_broj_efekata;
     static const std::array<std::string, 60> imena_efekata;
     static const std::array<std::string, 60> imena_efekata_upper;

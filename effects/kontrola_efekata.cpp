@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/podesavanja.h"
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/slajder_za_efekte.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"

@@ -1,7 +1,7 @@
 // The display order of the effects and the slot placement of the strip's buttons.
 #include "effects/kontroler_poredjaj_efekte.h"
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/base/log.h"
 
 kontrolerPoredjajEfekte::kontrolerPoredjajEfekte() {

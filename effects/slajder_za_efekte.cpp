@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/fade_ime_efekta.h"
 #include "effects/kontrola_efekata.h"
 #include "effects/kontroler_poredjaj_efekte.h"
@@ -13,7 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/slajder_i_kliker.h"
 
 namespace {

@@ -25,7 +25,9 @@ void SlajderZaSliku::OnUpdate() {
         }
     }
 
-    if (bool_prst_dole && eng::Input::PrimaryHeld()) {
+    // Held, and also on the release frame: a swipe whose last moves arrive with the
+    // release (a fast flick) is measured at the point where it ended.
+    if (bool_prst_dole && (eng::Input::PrimaryHeld() || eng::Input::PrimaryUp())) {
         trenutna_pozicija_misa = uScenu();
         razlika_po_x = trenutna_pozicija_misa.x - pocetna_pozicija_misa.x;
         razlika_po_y = trenutna_pozicija_misa.y - pocetna_pozicija_misa.y;

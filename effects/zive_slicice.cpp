@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/kontrola_efekata.h"
 #include "effects/slajder_za_efekte.h"
 #include "platform/engine/renderers.h"

@@ -15,7 +15,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
 #include "platform/files/files.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace {

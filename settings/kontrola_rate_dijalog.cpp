@@ -3,7 +3,7 @@
 #include "core/komunikacija.h"
 #include "platform/base/log.h"
 #include "settings/dugmici_dijaloga.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 namespace {
 void Klik() {

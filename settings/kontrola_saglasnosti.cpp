@@ -6,7 +6,7 @@
 #include "platform/engine/renderers.h"
 #include "settings/dugmici_dijaloga.h"
 #include "settings/saglasnost.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 namespace {
 void Klik() {

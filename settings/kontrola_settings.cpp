@@ -9,7 +9,7 @@
 #include "platform/prefs/prefs.h"
 #include "settings/dugmici_dijaloga.h"
 #include "settings/saglasnost.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 namespace {
 

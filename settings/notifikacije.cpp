@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/komunikacija.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/device/device.h"
@@ -27,16 +28,16 @@ const char* ImeStanja(eng::NotificationStatus s) {
 }  // namespace
 
 Notifikacije::~Notifikacije() {
-    if (notif == this) notif = nullptr;
+    if (notif != this) return;
+    notif = nullptr;
+    Komunikacija::zakazi_notifikacije = nullptr;
+    Komunikacija::otkazi_notifikacije = nullptr;
 }
 
 void Notifikacije::OnCreate() {
-    if (notif && notif != this) {
-        eng::Log::Warning("Notifikacije: a second reminder component destroys its own object");
-        if (gameObject()->scene()) gameObject()->scene()->Destroy(gameObject());
-        return;
-    }
-    notif = this;
+    if (!TakeSingleInstance(notif, "Notifikacije: a second reminder component destroys its own object")) return;
+    Komunikacija::zakazi_notifikacije = [this] { Zakazi_notifikacije(); };
+    Komunikacija::otkazi_notifikacije = [this] { Otkazi_sve_notifikacije(); };
     NotificationInit();
 }
 

@@ -11,7 +11,7 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/scene.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "share/instalirane_aplikacije.h"
 #include "share/kontrola_share_menija.h"
 

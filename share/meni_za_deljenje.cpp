@@ -6,7 +6,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 namespace {
 bool Pogadja(const eng::GameObject* pogodjen, const eng::GameObject* dugme) {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 
 namespace effect_looks {
 

@@ -18,13 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_context.h"
 #include "app/text_fit.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
-#include "platform/device/device.h"
-#include "platform/engine/engine.h"
-#include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 
 namespace {
@@ -57,13 +53,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path tmp = tmpl;
     std::filesystem::create_directories(tmp / "jezici");
     eng::Log::SetStderrLevel(eng::LogLevel::Off);
-    eng::Files::SetPersistentDataPath(tmp.string());
-    (void)eng::Prefs::Open("");
-    eng::DesktopDeviceOptions dev;
-    dev.headless = true;
-    dev.dataDir = tmp.string();
-    dev.picturesDir = (tmp / "slike").string();
-    eng::Device::Install(eng::MakeDesktopDevice(dev));
 
     // Every language at scale 1.
     std::map<std::string, std::vector<std::string>> fajlovi;
@@ -77,15 +66,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::map<int, float>> skale;  // language → text → scale
     const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
     for (const auto& e : ekrani) {
-        eng::EngineConfig cfg;
-        cfg.screenWidth = e[0];
-        cfg.screenHeight = e[1];
-        cfg.render = false;
-        eng::Engine engine(cfg);
-        SceneContext ctx(engine.scene(), e[0], e[1]);
-        BuildScene(ctx);
-        eng::GameObject* o = engine.scene().Find("Spisak_Tekstova");
-        auto* spisak = o ? o->GetComponent<Spisak_Tekstova>() : nullptr;
+        ScenaZaTekstove scena(e[0], e[1], tmp.string());
+        Spisak_Tekstova* spisak = scena.spisak;
         if (!spisak) return 1;
         spisak->folder_resursa = (tmp / "jezici").string();
         for (const std::string& ime : Spisak_Tekstova::SviJezici()) {

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/base/image.h"
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"

@@ -11,12 +11,7 @@ AnimacijeNaslova::~AnimacijeNaslova() {
 }
 
 void AnimacijeNaslova::OnCreate() {
-    if (Anim && Anim != this) {
-        eng::Log::Warning("AnimacijeNaslova: a second title animator destroys its own object");
-        if (gameObject()->scene()) gameObject()->scene()->Destroy(gameObject());
-        return;
-    }
-    Anim = this;
+    if (!TakeSingleInstance(Anim, "AnimacijeNaslova: a second title animator destroys its own object")) return;
 }
 
 int AnimacijeNaslova::VratiIndeksDeteta(Naslov naslov) {

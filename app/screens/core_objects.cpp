@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/device_language.h"
 #include "app/scene_context.h"
 #include "app/ui_build.h"
 #include "core/komunikacija.h"
@@ -17,7 +16,7 @@
 #include "platform/engine/audio.h"
 #include "settings/notifikacije.h"
 #include "settings/version_controller.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace {
@@ -105,11 +104,7 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
     ctx.scene.CreateObject("VersionController")->AddComponent<VersionController>();
     // The text catalogue comes before every screen: the screens register their texts with
     // it as they are built, and it applies the language before the first frame.
-    eng::GameObject* spisak = ctx.scene.CreateObject("Spisak_Tekstova");
-    spisak->AddComponent<Spisak_Tekstova>();
-    auto* isporuka = spisak->AddComponent<IsporukaJezikaUredjaja>();
-    isporuka->Spisak_Tekstova_objekat = spisak;
-    isporuka->jezik_za_ovo_pokretanje = JezikZaPokretanje();
+    ctx.scene.CreateObject("Spisak_Tekstova")->AddComponent<Spisak_Tekstova>();
     // The four titles (crop, camera, photo, gallery) sit between the back and home buttons.
     const int naslovi[4] = {brojevi_tekstova::Isecanje, brojevi_tekstova::Kamera, brojevi_tekstova::Slika,
                             brojevi_tekstova::Galerija};

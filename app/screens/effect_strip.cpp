@@ -13,7 +13,7 @@
 
 #include "app/ui_build.h"
 #include "core/podesavanja.h"
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/fade_ime_efekta.h"
 #include "effects/kontrola_efekata.h"
 #include "effects/kontroler_poredjaj_efekte.h"

@@ -147,9 +147,10 @@ void Input::Latch() {
     s.keyUp.fill(false);
     s.keyRepeat.fill(false);
     // Events apply in order until one would give a finger or a key a second edge in this
-    // frame (a release after its press, a press after its release): that one and all
-    // after it wait for the next frame, so a quick tap is a press frame and then a
-    // release frame and no control can miss either.
+    // frame (a release after its press, a press after its release) or move a finger that
+    // went down in this frame: that one and all after it wait for the next frame. So a
+    // quick tap is a press frame and then a release frame, and a press is seen where it
+    // happened; no control can miss either edge.
     size_t used = 0;
     for (; used < events.size(); ++used) {
         const Event& e = events[used];
@@ -162,7 +163,7 @@ void Input::Latch() {
             continue;
         }
         Finger& f = s.fingers[e.finger];
-        if (e.kind != Event::Move && (f.began || f.ended)) break;
+        if (f.began || f.ended) break;
         switch (e.kind) {
             case Event::Press:
                 f.down = true;

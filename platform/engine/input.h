@@ -7,7 +7,9 @@
 // start of a frame, in order. Every press and every release gets a frame of its own: a
 // press and a release of the same finger (or key) that arrive together are seen in two
 // consecutive frames, the press first, so a control that remembers the press and acts
-// on the release sees both.
+// on the release sees both. The press frame shows the finger where it went down (later
+// moves wait for the next frame); moves and a release that arrive together are seen in
+// one frame, the release at the last point.
 #pragma once
 
 #include <string_view>

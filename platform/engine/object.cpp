@@ -32,6 +32,11 @@ void Component::SetEnabled(bool on) {
     if (object_ && object_->scene()) object_->scene()->ComponentEnabledChanged(this, on);
 }
 
+void Component::DestroyOwnObject(std::string_view warning) {
+    Log::Warning(warning);
+    if (object_ && object_->scene()) object_->scene()->Destroy(object_);
+}
+
 void Component::StartTask(const std::string& taskName, Task task) {
     if (!task.valid()) return;
     if (!object_ || object_->pendingDestroy() || !object_->activeInHierarchy() || !enabled_) {

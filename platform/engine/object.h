@@ -75,6 +75,20 @@ public:
     virtual bool IsAnimating() const { return false; }
     virtual void Animate(float /*dt*/) {}
 
+    // The guard of a component that exists once in the scene, for its OnCreate: the first
+    // one takes `instance`; a later one logs `warning`, destroys its own object and gets
+    // false (its OnCreate then stops).
+    template <class T>
+    bool TakeSingleInstance(T*& instance, std::string_view warning) {
+        static_assert(std::is_base_of_v<Component, T>);
+        if (instance && instance != this) {
+            DestroyOwnObject(warning);
+            return false;
+        }
+        instance = static_cast<T*>(this);
+        return true;
+    }
+
     // A copy for Instantiate; components that cannot be copied return nullptr.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
@@ -100,6 +114,7 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    void DestroyOwnObject(std::string_view warning);
     struct TaskEntry {
         std::string name;
         Task task;

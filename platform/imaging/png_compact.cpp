@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,9 +26,12 @@
 namespace eng {
 namespace {
 
-// Level 7 keeps files at or below libpng's default size on photographs; lower levels
-// lose 2-10 % on them.
-constexpr int kLevel = 7;
+// Levels and row-filter choices, measured on Debian's wallpapers against libpng's
+// default: for RGB pictures (photographs above all) the filter whose bytes have the
+// smallest entropy at level 6 is as small as libpng's choice at level 7 and 1.5 times
+// faster; for pictures with alpha, libpng's choice (the smallest sum of the bytes read as
+// signed) at level 7 is smaller than either. Lower levels lose 1-10 %.
+constexpr int kLevelRgb = 6, kLevelRgba = 7;
 
 void PutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -44,17 +48,42 @@ inline uint8_t Paeth(int a, int b, int c) {
     return uint8_t(pa <= pb && pa <= pc ? a : bc);
 }
 
-inline uint32_t Cost(uint8_t v) { return v < 128 ? v : 256u - v; }
+// c * log2(c) for the byte counts of one row, built once per thread for the longest row.
+const float* CountLogTable(size_t n) {
+    thread_local std::vector<float> table;
+    if (table.size() < n + 1) {
+        table.resize(n + 1);
+        for (size_t c = 0; c <= n; ++c) table[c] = c < 2 ? 0.0f : float(double(c) * std::log2(double(c)));
+    }
+    return table.data();
+}
+
+// How many bits an order-0 entropy coder needs for the row, up to a constant for rows of
+// one length: minus the sum of c * log2(c) over the counts of its byte values.
+float EntropyCost(const uint8_t* p, size_t n, const float* clog) {
+    uint32_t h[256] = {};
+    for (size_t i = 0; i < n; ++i) ++h[p[i]];
+    float s = 0;
+    for (uint32_t c : h) s -= clog[c];
+    return s;
+}
+
+inline uint32_t SignedCost(uint8_t v) { return v < 128 ? v : 256u - v; }
+
+float SignedSum(const uint8_t* p, size_t n, const float*) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += SignedCost(p[i]);
+    return float(s);
+}
 
 // Filters one row (n bytes, BPP bytes per pixel) all five ways and writes the filter type
-// and the filtered bytes whose values, read as signed, sum smallest: the usual choice.
+// and the filtered bytes that score lowest: by entropy for RGB, by signed sum for RGBA.
 template <int BPP>
 void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* trial) {
     uint8_t* sub = trial;
     uint8_t* up = trial + n;
     uint8_t* avg = trial + 2 * n;
     uint8_t* pae = trial + 3 * n;
-    uint32_t sNone = 0, sSub = 0, sUp = 0, sAvg = 0, sPae = 0;
     for (size_t i = 0; i < BPP; ++i) {
         sub[i] = cur[i];
         up[i] = uint8_t(cur[i] - prev[i]);
@@ -67,23 +96,19 @@ void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n, 
         avg[i] = uint8_t(cur[i] - ((cur[i - BPP] + prev[i]) >> 1));
     }
     for (size_t i = BPP; i < n; ++i) pae[i] = uint8_t(cur[i] - Paeth(cur[i - BPP], prev[i], prev[i - BPP]));
-    for (size_t i = 0; i < n; ++i) {
-        sNone += Cost(cur[i]);
-        sSub += Cost(sub[i]);
-        sUp += Cost(up[i]);
-        sAvg += Cost(avg[i]);
-        sPae += Cost(pae[i]);
-    }
+    const float* clog = BPP == 3 ? CountLogTable(n) : nullptr;
+    float (*score)(const uint8_t*, size_t, const float*) = BPP == 3 ? EntropyCost : SignedSum;
     const uint8_t* best = cur;
     uint8_t type = 0;
-    uint32_t bestSum = sNone;
-    auto consider = [&](uint32_t s, const uint8_t* row, uint8_t t) {
-        if (s < bestSum) { bestSum = s; best = row; type = t; }
+    float bestCost = score(cur, n, clog);
+    auto consider = [&](const uint8_t* row, uint8_t t) {
+        const float c = score(row, n, clog);
+        if (c < bestCost) { bestCost = c; best = row; type = t; }
     };
-    consider(sSub, sub, 1);
-    consider(sUp, up, 2);
-    consider(sAvg, avg, 3);
-    consider(sPae, pae, 4);
+    consider(sub, 1);
+    consider(up, 2);
+    consider(avg, 3);
+    consider(pae, 4);
     dst[0] = type;
     std::memcpy(dst + 1, best, n);
 }
@@ -277,8 +302,12 @@ uint32_t AdlerCombine(uint32_t a1, uint32_t a2, size_t len2) {
 }
 
 struct Compressor {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
-    ~Compressor() { libdeflate_free_compressor(c); }
+    libdeflate_compressor* rgb = libdeflate_alloc_compressor(kLevelRgb);
+    libdeflate_compressor* rgba = libdeflate_alloc_compressor(kLevelRgba);
+    ~Compressor() {
+        libdeflate_free_compressor(rgb);
+        libdeflate_free_compressor(rgba);
+    }
 };
 
 struct Band {
@@ -311,13 +340,14 @@ void EncodeBand(const Image& img, int channels, int y0, int y1, bool last, Band&
     band.rawSize = raw;
     band.adler = libdeflate_adler32(1, filtered.get(), raw);
 
-    thread_local Compressor comp;
-    if (!comp.c) return;
-    const size_t bound = libdeflate_deflate_compress_bound(comp.c, raw);
+    thread_local Compressor comps;
+    libdeflate_compressor* comp = channels == 3 ? comps.rgb : comps.rgba;
+    if (!comp) return;
+    const size_t bound = libdeflate_deflate_compress_bound(comp, raw);
     // Only the pages written are touched; 8 spare bytes let the walk read ahead.
     std::unique_ptr<uint8_t[]> z(new (std::nothrow) uint8_t[bound + 16]);
     if (!z) return;
-    const size_t zlen = libdeflate_deflate_compress(comp.c, filtered.get(), raw, z.get(), bound);
+    const size_t zlen = libdeflate_deflate_compress(comp, filtered.get(), raw, z.get(), bound);
     if (zlen == 0) return;
     filtered.reset();
     std::memset(z.get() + zlen, 0, 16);
@@ -379,12 +409,16 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
     const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
     const int threads = pool ? pool->size() : 1;
     if (bandBytes == 0) {
-        // Bands of a few megabytes: enough of them to keep every thread busy, and small
-        // enough that the filtered rows held at once stay a fraction of the picture (on
-        // one thread too, so a large picture never needs a filtered copy of itself).
+        // Bands of up to a few megabytes: enough of them to keep every thread busy, and
+        // small enough that what the bands being worked on hold at once (filtered rows
+        // and their compressed bytes, each up to a band) stays near a third of the
+        // picture's size, however many threads there are. One
+        // thread takes bands of 32 MB: a large picture still never needs a filtered copy
+        // of itself, and fewer bands need the walk (which costs about a sixth of compressing
+        // the band).
         const size_t raw = rowBytes * size_t(img.height);
-        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(2 * threads)), size_t(256) << 10)
-                                : size_t(8) << 20;
+        bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(6 * threads)), size_t(256) << 10)
+                                : size_t(32) << 20;
     }
     int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
                                        size_t(img.height)));

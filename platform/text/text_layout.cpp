@@ -5,6 +5,10 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 namespace eng::text {
 namespace {
@@ -155,6 +159,28 @@ const std::vector<ShapedGlyph>& TextLayouter::ShapeRun(GlyphSource* source, int 
     return shaped_.emplace(probe_, std::move(glyphs)).first->second;
 }
 
+void TextLayouter::FindWordBreaks() {
+    std::u32string text;
+    text.reserve(chars_.size());
+    for (const StyledChar& c : chars_) text.push_back(char32_t(c.codePoint));
+    if (text == breaksFor_ && breakBefore_.size() == chars_.size()) return;
+    breaksFor_ = text;
+    breakBefore_.assign(chars_.size(), false);
+    icu::UnicodeString u;
+    std::vector<int> charOf;  // UTF-16 offset → character index
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t before = u.length();
+        u.append(UChar32(text[i]));
+        for (int32_t k = before; k < u.length(); ++k) charOf.push_back(int(i));
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err) || !it) return;
+    it->setText(u);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        if (b > 0 && b < int32_t(charOf.size())) breakBefore_[size_t(charOf[size_t(b)])] = true;
+}
+
 TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyle& style, float x, float y,
                              std::vector<PlacedGlyph>& out) {
     TextBox box;
@@ -204,7 +230,7 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
         const uint32_t cp = chars_[i].codePoint;
         if (cp == '\r') { ++i; continue; }
         if (cp == '\n') {
-            items_.push_back({nullptr, chars_[i].color, 0, 0, 0, '\n'});
+            items_.push_back({nullptr, chars_[i].color, 0, 0, 0, '\n', int(i)});
             ++i;
             continue;
         }
@@ -221,7 +247,7 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
             const bool first = g.cluster != lastCluster;
             lastCluster = g.cluster;
             Item it{source->GetGlyphByIndex(g.glyphIndex, em, bold), chars_[c].color, g.advance, g.xOffset,
-                    g.yOffset, first ? chars_[c].codePoint : 0};
+                    g.yOffset, first ? chars_[c].codePoint : 0, int(c)};
             items_.push_back(it);
         }
         i = j;
@@ -229,9 +255,19 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
 
     // Lines: a newline ends one; past the wrap width the line breaks at its last space
     // (which is dropped), or before the character that overflows when it has none.
+    // Scripts written without spaces also break between words or characters.
     lines_.clear();
+    bool noSpaces = false;
+    if (style.wrapWidth > 0)
+        for (const StyledChar& c : chars_)
+            if ((c.codePoint >= 0x0E00 && c.codePoint <= 0x0EFF) || (c.codePoint >= 0x1100 && c.codePoint <= 0x11FF) ||
+                c.codePoint >= 0x2E80) {
+                noSpaces = true;
+                break;
+            }
+    if (noSpaces) FindWordBreaks();
     const int n = int(items_.size());
-    int begin = 0, lastSpace = -1;
+    int begin = 0, lastSpace = -1, lastBreak = -1;
     float width = 0;
     const auto widthOf = [&](int b, int e) {
         float w = 0;
@@ -245,10 +281,14 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
             begin = i + 1;
             width = 0;
             lastSpace = -1;
+            lastBreak = -1;
             continue;
         }
         if (style.wrapWidth > 0 && i > begin && it.codePoint != ' ' && it.codePoint != 0 && width + it.advance > style.wrapWidth) {
-            if (lastSpace >= begin) {
+            if (lastBreak > begin && lastBreak > lastSpace) {
+                lines_.push_back({begin, lastBreak, widthOf(begin, lastBreak)});
+                begin = lastBreak;
+            } else if (lastSpace >= begin) {
                 lines_.push_back({begin, lastSpace, widthOf(begin, lastSpace)});
                 begin = lastSpace + 1;
             } else {
@@ -257,8 +297,13 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
             }
             width = widthOf(begin, i);
             lastSpace = -1;
+            lastBreak = -1;
         }
         if (it.codePoint == ' ') lastSpace = i;
+        else if (noSpaces && it.codePoint != 0 && i > begin && size_t(it.charIndex) < breakBefore_.size() &&
+                 breakBefore_[size_t(it.charIndex)] && it.charIndex > 0 &&
+                 chars_[size_t(it.charIndex) - 1].codePoint != ' ')
+            lastBreak = i;
         width += it.advance;
     }
     lines_.push_back({begin, n, width});

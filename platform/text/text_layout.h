@@ -79,6 +79,7 @@ private:
         float advance;  // includes kerning
         float dx, dy;   // placement from the pen (marks)
         uint32_t codePoint;  // of the glyph's cluster for its first glyph, else 0
+        int charIndex;       // the first character of its cluster
     };
     struct Line { int begin, end; float width; };
     struct RunKey {
@@ -89,6 +90,9 @@ private:
         bool operator==(const RunKey&) const = default;
     };
     struct RunKeyHash { size_t operator()(const RunKey& k) const; };
+    // Where a line may start without a space before it (Thai words, CJK characters), by
+    // ICU's line breaking; for the characters of the current text.
+    void FindWordBreaks();
     const std::vector<ShapedGlyph>& ShapeRun(GlyphSource* source, int em, bool bold, size_t begin, size_t end);
 
     FontPtr chain_[3];  // normal, CJK, Thai
@@ -97,6 +101,8 @@ private:
     std::vector<Item> items_;
     std::vector<Line> lines_;
     RunKey probe_;
+    std::u32string breaksFor_;      // the text whose breaks are in breakBefore_
+    std::vector<bool> breakBefore_;
     std::unordered_map<RunKey, std::vector<ShapedGlyph>, RunKeyHash> shaped_;
 };
 

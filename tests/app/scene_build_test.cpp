@@ -90,7 +90,6 @@ TEST_F(SceneBuild, SoundPlayerLoadsTheGeneratedClips) {
 }
 
 TEST_F(SceneBuild, CameraButtonOpensTheCameraScreen) {
-    testsupport::ExpectError bezKljuca("PROMENI JEZIK ECL - NEMA KLJUC");
     testsupport::ExpectError podsetnici("NotificationTag");
     device->held.insert("android.permission.CAMERA");
     Sastavi();

@@ -1,6 +1,6 @@
-// Every screen at every screen shape, as the scene builders make it: each button's touch
-// area lies on the screen and overlaps no other button's, and every visible thumbnail of
-// the effect strip can be tapped.
+// The start, camera and gallery screens at every screen shape, as the scene builders make
+// them: each button's touch area lies on the screen and overlaps no other button's, so
+// every visible thumbnail of the effect strip can be tapped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 
 #include "app/scene_context.h"
 #include "core/kontrola_pocetni_ekran.h"
+#include "core/podesavanja.h"
+#include "platform/files/files.h"
+#include "platform/imaging/codec.h"
 #include "platform/camera/capture.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
@@ -84,7 +87,7 @@ protected:
     }
 
     // Every active touch area on the screen: none off it, none over another.
-    void ExpectTouchAreasApart(const std::string& screen) {
+    void ExpectTouchAreasApart(const std::string& screen, const std::string& root) {
         const eng::Camera* cam = eng::Camera::Main();
         ASSERT_NE(cam, nullptr);
         const float W = float(GetParam().w), H = float(GetParam().h);
@@ -101,7 +104,9 @@ protected:
             if (o->parent() && o->parent()->name == "Parent_za_dugmice" && (cx < 0 || cx > W)) return;
             areas.push_back(t);
         });
-        ASSERT_FALSE(areas.empty());
+        const auto own = std::count_if(areas.begin(), areas.end(),
+                                       [&](const Touch& t) { return t.object->Path().rfind(root + "/", 0) == 0; });
+        ASSERT_GE(own, 3) << screen << ": the screen's buttons are not up";
         for (const Touch& t : areas) {
             if (t.object->parent() && t.object->parent()->name == "Parent_za_dugmice") continue;  // may be cut at the edge
             EXPECT_GE(t.x0, -1) << screen << ": " << t.object->Path() << " off the left edge";
@@ -119,22 +124,34 @@ protected:
             }
     }
 
-    // The reminders and the text catalogue log their start-up steps at the error level.
+    // The reminders log their start-up steps at the error level.
     testsupport::ExpectError reminders{"NotificationTag"};
-    testsupport::ExpectError language{"PROMENI JEZIK"};
     testsupport::TempDir dir;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;
 };
 
 TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
-    ExpectTouchAreasApart("start screen");
+    ExpectTouchAreasApart("start screen", "PocetniEkran");
     eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
     ASSERT_NE(pocetni, nullptr);
     pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
     for (int i = 0; i < 90; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("KameraEkran")->activeInHierarchy());
-    ExpectTouchAreasApart("camera screen");
+    ExpectTouchAreasApart("camera screen", "KameraEkran");
+
+    // The gallery on a saved picture, as a capture leaves it (with its share menu).
+    const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
+    ASSERT_TRUE(eng::Files::CreateDir(folder).ok());
+    eng::Image slika(64, 64);
+    slika.Fill(90, 120, 160, 255);
+    ASSERT_TRUE(eng::WritePngFile(folder + "/Photo0240101000001.png", slika).ok());
+    Podesavanja::myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
+    engine->scene().Find("KameraEkran")->SetActive(false);
+    engine->scene().Find("Galerija")->SetActive(true);
+    for (int i = 0; i < 90; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("Galerija")->activeInHierarchy());
+    ExpectTouchAreasApart("gallery", "Galerija");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {

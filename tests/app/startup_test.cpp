@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/komunikacija.h"
 #include "tests/support/run_app.h"
@@ -89,6 +90,36 @@ TEST_F(Startup, FirstAndSecondStart) {
     EXPECT_EQ(drugi["broj_ulaza_u_app"], "2");
     EXPECT_EQ(drugi["start_version"], prvi["start_version"]);
     EXPECT_EQ(drugi["sound_on"], "1");
+}
+
+// The desktop's language reaches the catalogue once, on the first start; --language
+// shows another one for a run without replacing the stored one.
+TEST_F(Startup, DesktopLanguageOnTheFirstStartAndLanguageForOneRun) {
+    const std::vector<std::string> args = {"--headless", "--camera", "synthetic", "--screen", "540x960", "--data-dir",
+                                           data_.string(), "--script", script_.string()};
+    const std::vector<std::string> tajlandski = {"LC_ALL=", "LC_MESSAGES=", "LANG=th_TH.UTF-8"};
+    testsupport::AppRun r = testsupport::RunVelmora(args, tajlandski);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto prvi = Prefs();
+    EXPECT_EQ(prvi["setovan_jezik"], "Tajlandski");
+    EXPECT_EQ(prvi["setovan_indeks_jezik_a"], "10");
+    EXPECT_EQ(prvi["jezik_eclipse"], "1");
+
+    // A later start with another desktop language keeps the stored one.
+    auto sa = args;
+    sa.insert(sa.end(), {"--language", "de"});
+    r = testsupport::RunVelmora(sa, {"LC_ALL=", "LC_MESSAGES=", "LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string log = testsupport::ReadFile((data_ / "velmora.log").string());
+    EXPECT_NE(log.find("Jezik je : Nemacki"), std::string::npos) << log;
+    auto drugi = Prefs();
+    EXPECT_EQ(drugi["setovan_jezik"], "Tajlandski");
+    EXPECT_EQ(drugi["setovan_indeks_jezik_a"], "10");
+
+    sa.back() = "Klingonski";
+    r = testsupport::RunVelmora(sa);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("--language: unknown language"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "effects/kontrola_efekata.h"
 #include "camera/kontrola_timer_dijalog.h"
 #include "kamera_okruzenje.h"
@@ -633,6 +633,13 @@ TEST(KameraEkran, SwipeAcrossThePictureStepsTheEffect) {
     EXPECT_EQ(potez(-2, 2), p0) << "to the right: previous";
     EXPECT_EQ(potez(0.4f, -0.4f), p0) << "a short swipe";
     EXPECT_EQ(potez(1, 1), p0) << "a tap";
+    // A swipe whose press, moves and release all arrive before one frame (a fast flick, a
+    // scripted drag) steps as well.
+    eng::Input::FeedPress(0, tacka(2));
+    for (float x : {1.0f, 0.0f, -1.0f, -2.0f}) eng::Input::FeedMove(0, tacka(x));
+    eng::Input::FeedRelease(0);
+    t.Frames(4);
+    EXPECT_EQ(tabele_efekata::PozicijaEfekta(efekti->brojac), p0 % 60 + 1) << "all at once";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "tests/support/temp_dir.h"
 #include "ui/animacije_naslova.h"
 

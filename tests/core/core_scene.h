@@ -29,7 +29,7 @@
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 #include "settings/notifikacije.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/temp_dir.h"
 

@@ -22,7 +22,7 @@
 #include "platform/engine/input.h"
 #include "platform/grading/grading.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/slajder_i_kliker.h"
 
 namespace efekti_test {

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "tests/support/log_expectations.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/renderers.h"
@@ -14,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
 #include "platform/text/xml_texts.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 
 namespace {

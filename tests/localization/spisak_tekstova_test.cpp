@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/log_expectations.h"
 #include "core/podesavanja.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
@@ -17,6 +16,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 #include "tests/support/scene_kit.h"
 
@@ -95,8 +95,8 @@ TEST_F(Katalog, FirstStartAppliesEnglishAndStoresItsKeys) {
 }
 
 TEST_F(Katalog, DeviceLanguageActsOnceAndUnknownNamesGiveEnglish) {
-    testsupport::ExpectError bezKljuca("PROMENI JEZIK ECL - NEMA KLJUC");
-    testsupport::ExpectError saKljucem("PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
+    testsupport::ExpectError prvi_put("PROMENI JEZIK ECL - NEMA KLJUC");
+    testsupport::ExpectError drugi_put("PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
     Sastavi("", true);
     spisak->PromeniJezikECL("Tajlandski");
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "PROMENI JEZIK ECL - NEMA KLJUC"));
@@ -217,7 +217,6 @@ TEST_F(Katalog, JAndKWrapAroundTheList) {
 }
 
 TEST_F(Katalog, MalformedResourcesLeaveEveryTextAsItWas) {
-    testsupport::ExpectError odbijeno("Spisak_Tekstova: Lokalizacija/");
     struct Slucaj {
         const char* ime;
         const char* uzrok;  // part of the logged line
@@ -232,6 +231,7 @@ TEST_F(Katalog, MalformedResourcesLeaveEveryTextAsItWas) {
         {"Deklaracija", "the first node is not the root element"},
         {"../pokvareno/Dobar", "not a language name"},
     };
+    testsupport::ExpectError odbijeno("Spisak_Tekstova: Lokalizacija/");
     Sastavi(kFixtures);
     spisak->Promeni_Jezik("Dobar");
     ASSERT_TRUE(spisak->poslednja_primena_uspela);

@@ -11,7 +11,6 @@
 #include "localization/brojevi_tekstova.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
-#include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
@@ -21,23 +20,10 @@ namespace {
 
 TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
     testsupport::TempDir dir;
-    eng::Files::SetPersistentDataPath(dir.path());
-    ASSERT_TRUE(eng::Prefs::Open(""));
-    eng::DesktopDeviceOptions dev;
-    dev.headless = true;
-    dev.dataDir = dir.path();
-    dev.picturesDir = dir / "slike";
-    eng::Device::Install(eng::MakeDesktopDevice(dev));
     const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
     for (const auto& e : ekrani) {
-        eng::EngineConfig cfg;
-        cfg.screenWidth = e[0];
-        cfg.screenHeight = e[1];
-        cfg.render = false;
-        eng::Engine engine(cfg);
-        SceneContext ctx(engine.scene(), e[0], e[1]);
-        BuildScene(ctx);
-        auto* spisak = engine.scene().Find("Spisak_Tekstova")->GetComponent<Spisak_Tekstova>();
+        ScenaZaTekstove scena(e[0], e[1], dir.path());
+        Spisak_Tekstova* spisak = scena.spisak;
         ASSERT_NE(spisak, nullptr);
         for (const std::string& jezik : Spisak_Tekstova::SviJezici()) {
             SCOPED_TRACE(jezik + " " + std::to_string(e[0]) + "x" + std::to_string(e[1]));

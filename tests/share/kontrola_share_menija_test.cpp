@@ -24,7 +24,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "share/kontrola_share_menija.h"
 #include "share/kontrola_share_menija_treci_red.h"
 #include "share/kontrola_share_menija_za_redove.h"

@@ -7,7 +7,7 @@
 #include "platform/engine/animation.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/input.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 #include "ui/animacije_naslova.h"
 
 namespace testsupport {

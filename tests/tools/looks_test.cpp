@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/base/image.h"
 #include "platform/base/thread_pool.h"
 #include "platform/imaging/codec.h"

@@ -1,7 +1,9 @@
 // velmora-fx end to end: the built binary on files in a fresh temporary folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/files/files.h"
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
@@ -301,6 +303,8 @@ TEST_F(VelmoraFxTest, NeverReplacesAnInputOrAnodeAndWritesThroughLinks) {
     std::vector<uint8_t> received;
     std::thread reader([&] { received = ReadBytes(fifo); });
     r = Tool("--effect 3 " + in + " -o " + fifo.string());
+    // Should the tool not have opened the FIFO, this lets the reader go instead of hanging.
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
     reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_fifo(fifo));

@@ -315,8 +315,8 @@ TEST_F(EngineTest, RotatedAndScaledCollidersUseTheirLocalBox) {
 
 // ---------------------------------------------------------------- input and animation
 
-// Events that arrive together are seen one edge per frame, in order: a quick tap is a
-// press frame then a release frame, a key tapped twice is down, up, down, up.
+// Events that arrive together are seen one edge per frame, in order: a quick drag is a
+// press frame where it began, then its moves and release; a key is down, then up.
 TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     scene.Load();
     eng::Input::FeedPress(0, {10, 20});
@@ -327,8 +327,8 @@ TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     eng::Input::FeedKey(eng::Key::Space, false);
     struct Seen { bool down, held, up; float x; bool space, spaceUp; };
     const Seen want[] = {
-        {true, true, false, 12, false, false},   // press and the move after it
-        {false, false, true, 12, false, false},  // release
+        {true, true, false, 10, false, false},   // the press where it happened
+        {false, false, true, 12, false, false},  // the move, and the release there
         {true, true, false, 30, true, false},    // the second press; the key waited behind it
         {false, true, false, 30, false, true},
     };
@@ -472,6 +472,34 @@ TEST(EngineFrame, OneFrameRunsItsPhasesInOrder) {
                                              "present" + f, "end of frame task" + f, "destroy" + f}));
     EXPECT_EQ(eng::Time::Frame(), third + 1);  // the clock moved after every phase
     engine.RemoveFrameHook(&hook);
+}
+
+class OnlyOne : public eng::Component {
+public:
+    static inline OnlyOne* instance = nullptr;
+    ~OnlyOne() override {
+        if (instance == this) instance = nullptr;
+    }
+    void OnCreate() override {
+        if (!TakeSingleInstance(instance, "OnlyOne: a second one destroys its own object")) return;
+        created = true;
+    }
+    bool created = false;
+};
+
+// The first instance stays; a second one says so and takes its object with it at the end
+// of the frame, without running the rest of its OnCreate.
+TEST_F(EngineTest, ASecondSingleInstanceDestroysItsOwnObject) {
+    auto* first = scene.CreateObject("A")->AddComponent<OnlyOne>();
+    auto* second = scene.CreateObject("B")->AddComponent<OnlyOne>();
+    eng::Log::ClearRecent();
+    engine.Frame();
+    EXPECT_EQ(OnlyOne::instance, first);
+    EXPECT_TRUE(first->created);
+    EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "OnlyOne: a second one destroys its own object"));
+    (void)second;  // gone with its object
+    EXPECT_EQ(scene.Find("B"), nullptr);
+    EXPECT_NE(scene.Find("A"), nullptr);
 }
 
 // Code that asks for the engine while none exists is a programming error: it stops at

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "effects/effect_tables.h"
+#include "core/effect_tables.h"
 #include "platform/base/log.h"
 #include "platform/engine/resources.h"
 #include "platform/files/files.h"

@@ -1,5 +1,5 @@
 // Zvuci: plays the four UI sounds while the shared sound flag is on.
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 #include "core/podesavanja.h"
 #include "platform/base/log.h"
@@ -10,12 +10,7 @@ Zvuci::~Zvuci() {
 }
 
 void Zvuci::OnCreate() {
-    if (mZvuci && mZvuci != this) {
-        eng::Log::Warning("Zvuci: a second sound player destroys its own object");
-        if (gameObject()->scene()) gameObject()->scene()->Destroy(gameObject());
-        return;
-    }
-    mZvuci = this;
+    if (!TakeSingleInstance(mZvuci, "Zvuci: a second sound player destroys its own object")) return;
 }
 
 void Zvuci::Pusti(int indeks) {

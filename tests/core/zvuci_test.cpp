@@ -8,7 +8,7 @@
 #include "platform/base/log.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
-#include "settings/zvuci.h"
+#include "core/zvuci.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#include "ui/prilagodjavanje_ekranu.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/renderers.h"
+
+namespace prilagodjavanje {
+float OdnosEkrana() {
+    const int w = eng::Screen::width(), h = eng::Screen::height();
+    return w > 0 ? float(h) / float(w) : 1.0f;
+}
+}  // namespace prilagodjavanje
+
+void PodesiPozicijuTransformiPhoneX::OnEnable() {
+    const float r = prilagodjavanje::OdnosEkrana();
+    if (r < 2.0f) return;
+    eng::GameObject* o = gameObject();
+    if (r > 2.278f && (o->name == "icon-camera" || o->name == "gallery icon" || o->name == "more apps icon"))
+        o->localPosition.x = -0.91f;
+    o->localPosition.y = posY;
+}
+
+void PodesiPozicijuBoxCollideriPhoneX::OnEnable() {
+    if (prilagodjavanje::OdnosEkrana() < 2.0f) return;
+    if (auto* c = gameObject()->GetComponent<eng::BoxCollider>()) c->center.y = posY;
+}
+
+void MainScreenButtonsPatchS8::OnStart() {
+    const bool visok = prilagodjavanje::OdnosEkrana() > 1.8f;
+    if (bckS8) bckS8->SetActive(visok);
+    if (bckStandard) bckStandard->SetActive(!visok);
+}
+
+void LevoDesno::OnCreate() {
+    if (!KameraUOdnosuNaKojuSePoravnava) return;
+    const float x = desno ? float(eng::Screen::width()) : 0.0f;
+    const eng::Vec3 ivica = KameraUOdnosuNaKojuSePoravnava->ScreenToWorldPoint({x, 0, 0});
+    eng::Vec3 p = gameObject()->worldPosition();
+    p.x = ivica.x;
+    gameObject()->SetWorldPosition(p);
+}
+
+void BoxColiderSizeFitter::OnEnable() { StartTask("Uklopi", Uklopi()); }
+
+eng::Task BoxColiderSizeFitter::Uklopi() {
+    co_await eng::WaitEndOfFrame{};
+    auto* sprajt = gameObject()->GetComponent<eng::SpriteRenderer>();
+    auto* kolajder = gameObject()->GetComponent<eng::BoxCollider>();
+    if (sprajt && kolajder) kolajder->size = {sprajt->size.x, kolajder->size.y, 0};
+}
+
+void TextSortingLayer::OnEnable() {
+    for (auto& c : gameObject()->components())
+        if (auto* r = dynamic_cast<eng::Renderable*>(c.get())) {
+            r->sortingLayer = eng::SortingLayers::Id(NameOfSortingLayer);
+            r->sortingOrder = SortingLayerOrder;
+        }
+}
+
+void OkreciSe::OnUpdate() { gameObject()->localRotation += brzina_rotacije; }
