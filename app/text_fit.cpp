@@ -26,7 +26,8 @@ eng::Vec2 SkalaRoditelja(const eng::GameObject* o) {
 
 bool MeraTeksta::staje() const {
     constexpr float kLuft = 0.5f;
-    return nedostaje == 0 && visina <= okvirVisina + kLuft && std::fabs(pomak) + sirina / 2 <= okvirSirina / 2 + kLuft;
+    return nedostaje == 0 && visina <= okvirVisina + kLuft && levo >= okvirLevo - kLuft &&
+           levo + sirina <= okvirLevo + okvirSirina + kLuft;
 }
 
 std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screenWidth, int screenHeight) {
@@ -59,6 +60,18 @@ std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screen
         m.okvirSirina = t.okvir.x * r.x * k;
         m.okvirVisina = t.okvir.y * r.y * k;
         m.pomak = (t.transform_teksta->localPosition.x - t.osnovna_pozicija.x) * r.x * k;
+        m.levo = box.left + m.pomak;
+        // The box is anchored like the text: centred on a centred label, starting at a
+        // left-anchored one, ending at a right-anchored one.
+        switch (label->anchor) {
+            case eng::TextAnchor::UpperLeft: case eng::TextAnchor::MiddleLeft: case eng::TextAnchor::LowerLeft:
+                m.okvirLevo = 0;
+                break;
+            case eng::TextAnchor::UpperRight: case eng::TextAnchor::MiddleRight: case eng::TextAnchor::LowerRight:
+                m.okvirLevo = -m.okvirSirina;
+                break;
+            default: m.okvirLevo = -m.okvirSirina / 2; break;
+        }
         m.nedostaje = box.missing;
         mere.push_back(std::move(m));
     }

@@ -18,8 +18,10 @@ struct MeraTeksta {
     int broj = 0;         // its text number
     float sirina = 0, visina = 0;          // the drawn block, pixels
     float okvirSirina = 0, okvirVisina = 0;  // its box, pixels
-    float pomak = 0;      // horizontal offset from the box centre, pixels
+    float levo = 0;       // left edge of the block from the label's base position, pixels
+    float okvirLevo = 0;  // left edge of the box from the label's base position, pixels
     int nedostaje = 0;    // characters drawn as the missing-glyph box
+    float pomak = 0;      // horizontal offset of the current language, pixels
     // Inside the box (half a pixel of slack for rounding).
     bool staje() const;
 };

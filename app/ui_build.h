@@ -32,7 +32,8 @@ enum class Slova { Kako_Pise, Prvo_Veliko, Sve_Velika };
 // language application on it shows text `broj` of the current language
 // (localization/brojevi_tekstova.h). `okvir` is the box, in world units of the label's
 // parent and centred on the label, that the text must stay inside; the language
-// resources scale each text to fit it. Returns the label. A scene without a catalogue
+// resources scale each text to fit it. The box is anchored like the text: centred on a
+// centred label, starting at a left-anchored one, ending at a right-anchored one. Returns the label. A scene without a catalogue
 // ("Spisak_Tekstova") leaves the label as it is.
 eng::GameObject* Lokalizuj(eng::GameObject* label, int broj, eng::Vec2 okvir, Slova slova = Slova::Kako_Pise);
 

@@ -8,7 +8,8 @@
 #include "platform/engine/renderers.h"
 
 namespace {
-void Upisi(eng::GameObject* o) {
+void Upisi(kontrolaTekstVremeTajmera* k) {
+    eng::GameObject* o = k->gameObject();
     eng::GameObject* dete = o ? o->GetChild(0) : nullptr;
     auto* natpis = dete ? dete->GetComponent<eng::TextLabel>() : nullptr;
     if (!natpis) {
@@ -16,6 +17,7 @@ void Upisi(eng::GameObject* o) {
         return;
     }
     natpis->text = kontrolaTekstVremeTajmera::TekstZaTajmerUJeziku(Podesavanja::timer);
+    k->jezik_natpisa = Spisak_Tekstova::TrenutniJezik();
 }
 }  // namespace
 
@@ -40,7 +42,7 @@ std::string kontrolaTekstVremeTajmera::TekstZaTajmerUJeziku(int sekunde) {
 void kontrolaTekstVremeTajmera::PodesiTekstZaVremeTajmera() {
     if (!isActiveAndEnabled()) {
         // A label that is not shown cannot run its task; it is right when it shows.
-        Upisi(gameObject());
+        Upisi(this);
         return;
     }
     StopTask("Cek");
@@ -49,5 +51,9 @@ void kontrolaTekstVremeTajmera::PodesiTekstZaVremeTajmera() {
 
 eng::Task kontrolaTekstVremeTajmera::Cek() {
     co_await eng::WaitSeconds{0.02f};
-    Upisi(gameObject());
+    Upisi(this);
+}
+
+void kontrolaTekstVremeTajmera::OnUpdate() {
+    if (jezik_natpisa != Spisak_Tekstova::TrenutniJezik()) Upisi(this);
 }

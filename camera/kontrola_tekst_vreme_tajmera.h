@@ -17,4 +17,8 @@ public:
     static const char* TekstZaTajmer(int sekunde);
     // The same in the current language (its seconds pattern, "{0}s" in English).
     static std::string TekstZaTajmerUJeziku(int sekunde);
+    // A language switch while the label shows rewrites it at once.
+    void OnUpdate() override;
+    // The language whose pattern the label shows.
+    std::string jezik_natpisa;
 };

@@ -91,10 +91,10 @@ void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
     const int n = kStrana;
     const eng::Vec2 dx{(p10.x - p00.x) / float(n), (p10.y - p00.y) / float(n)};
     const eng::Vec2 dy{(p01.x - p00.x) / float(n), (p01.y - p00.y) / float(n)};
-    // Several samples per thumbnail pixel (up to 3 × 3), so a large picture is averaged,
+    // Several samples per thumbnail pixel (up to 2 × 2), so a large picture is averaged,
     // not picked from.
     const float korak = std::max(std::hypot(dx.x, dx.y), std::hypot(dy.x, dy.y));
-    const int m = std::clamp(int(std::ceil(korak)), 1, 3);
+    const int m = std::clamp(int(std::ceil(korak)), 1, 2);
     if (osnova_.width != n) osnova_ = eng::Image(n, n);
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {

@@ -2,7 +2,8 @@
 // the screen's current picture (the live camera, or the cropped picture on the still-image
 // screen) through its own effect's table and overlay, framed and turned the way the
 // square view shows it. A picture that keeps changing (a camera) refreshes the
-// thumbnails `razmak` apart (12 times a second); a steady picture that changes, or
+// thumbnails `razmak` apart (15 times a second: every second frame of a 30-frame camera,
+// so a late frame never pulls it under 10); a steady picture that changes, or
 // another picture, is shown at once; a thumbnail that scrolls into view is brought up to
 // date in that frame. Thumbnails out of view are not touched.
 //
@@ -41,7 +42,7 @@ public:
     // The source-picture hook, asked once per frame.
     std::function<IzvorSlicica()> izvor_slike;
     // Seconds between refreshes while the picture keeps changing.
-    float razmak = 1.0f / 12;
+    float razmak = 1.0f / 15;
     // Radius of the thumbnails' rounded corners, in pixels.
     float radius_uglova = kStrana * 0.16f;
 

@@ -49,10 +49,16 @@ inline constexpr int Uskoro = 45;              // "Coming in a later version"
 inline constexpr int Oceni_Aplikaciju = 46;    // "Rate Velmora"
 inline constexpr int Zvuk_Ukljucen = 47;       // "On"
 inline constexpr int Zvuk_Iskljucen = 48;      // "Off"
-inline constexpr int Starost_Pitanje = 49;    // "How old are you?" (age screen)
-inline constexpr int Godina = 50;             // "years" (under the age)
-inline constexpr int Cuvamo_Lokalno = 51;     // what the application stores and sends (consent form)
-inline constexpr int Odbij = 52;              // "Decline"
-inline constexpr int Broj_Tekstova = 53;
+inline constexpr int Podeli_Sliku = 49;       // "Share picture" (share sheet title)
+inline constexpr int Kopiraj_Sliku = 50;      // "Copy picture"
+inline constexpr int Posalji_Mejlom = 51;     // "Send by e-mail"
+inline constexpr int Prikazi_U_Folderu = 52;  // "Show in folder"
+inline constexpr int Otvori_Sa = 53;          // "Open with…"
+inline constexpr int Otkazi = 54;             // "Cancel"
+inline constexpr int Starost_Pitanje = 55;    // "How old are you?" (age screen)
+inline constexpr int Godina = 56;             // "years" (under the age)
+inline constexpr int Cuvamo_Lokalno = 57;     // what the application stores and sends (consent form)
+inline constexpr int Odbij = 58;              // "Decline"
+inline constexpr int Broj_Tekstova = 59;
 
 }  // namespace brojevi_tekstova

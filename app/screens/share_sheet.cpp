@@ -6,6 +6,7 @@
 
 #include "app/scene_context.h"
 #include "app/ui_build.h"
+#include "localization/brojevi_tekstova.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 #include "platform/text/font.h"
@@ -21,6 +22,8 @@ constexpr eng::Color kIvica{0.24f, 0.25f, 0.28f, 1};
 // Material Icons: content_copy, email, folder_open, open_in_new (in eng::ShareAction order).
 constexpr const char* kIkone[4] = {"\xee\x85\x8d", "\xee\x82\xbe", "\xee\x8b\x88", "\xee\xa2\x9e"};
 const char* const kNatpisi[4] = {"Copy picture", "Send by e-mail", "Show in folder", "Open with\xe2\x80\xa6"};
+constexpr int kBrojeviNatpisa[4] = {brojevi_tekstova::Kopiraj_Sliku, brojevi_tekstova::Posalji_Mejlom,
+                                     brojevi_tekstova::Prikazi_U_Folderu, brojevi_tekstova::Otvori_Sa};
 const char* const kImena[4] = {"dugme_kopiraj", "dugme_email", "dugme_folder", "dugme_otvori_sa"};
 
 constexpr float kVisinaReda = 0.9f;
@@ -53,7 +56,9 @@ eng::GameObject* BuildShareSheet(SceneContext& ctx) {
         // Catching the press on the card itself, so a tap between rows does not close it.
         karta->AddComponent<eng::BoxCollider>(eng::Vec3{kw, kh, 0});
         ui::Icon(karta, "ikonica", eng::icons::kShare, {-kw / 2 + 0.55f, kh / 2 - kNaslov / 2, -0.01f}, 0.38f, kAkcenat, 113);
-        ui::Label(karta, "naslov", "Share picture", {0.2f, kh / 2 - kNaslov / 2, -0.01f}, 0.3f, kBelo, 113);
+        // Between the icon and the card's right edge.
+        ui::Lokalizuj(ui::Label(karta, "naslov", "Share picture", {0.2f, kh / 2 - kNaslov / 2, -0.01f}, 0.3f, kBelo, 113),
+                      brojevi_tekstova::Podeli_Sliku, {kw - 1.9f, kNaslov * 0.8f});
         karta->SetActive(false);
         m->karte[size_t(n - 1)] = karta;
     }
@@ -79,6 +84,8 @@ eng::GameObject* BuildShareSheet(SceneContext& ctx) {
         auto* t = natpis->GetComponent<eng::TextLabel>();
         t->anchor = eng::TextAnchor::MiddleLeft;
         t->alignment = eng::TextAlign::Left;
+        // From beside the icon to the row's right edge.
+        ui::Lokalizuj(natpis, kBrojeviNatpisa[i], {rw - 1.05f, rh * 0.8f});
         r->SetActive(false);
         m->redovi[size_t(i)] = r;
     }
@@ -88,6 +95,7 @@ eng::GameObject* BuildShareSheet(SceneContext& ctx) {
     otkazi.pressedFace = {0.3f, 0.31f, 0.34f, 1};
     otkazi.round = false;
     otkazi.caption = "Cancel";
+    otkazi.captionText = brojevi_tekstova::Otkazi;
     otkazi.captionSize = 0.26f;
     m->dugme_otkazi = ui::Button(sheet, "dugme_otkazi", {0, dno + kOtkazi / 2, -0.01f}, {rw, kOtkazi - 0.35f}, otkazi, 114);
 

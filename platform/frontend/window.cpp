@@ -193,13 +193,9 @@ private:
                 return;
             }
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < frame.height; ++y)
-                std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch), frame.row(y), frame.stride());
-            SDL_UnlockTexture(texture_);
-        }
+        // Straight from the frame: no staging copy of our own.
+        if (SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), int(frame.stride())) != 0)
+            Log::Warning(std::string("Window: cannot update the screen texture: ") + SDL_GetError());
     }
 
     void Present() {

@@ -86,22 +86,26 @@ TEST(LiveThumbnails, VisibleOnesShowThePictureThroughTheirOwnTableAndOverlay) {
 }
 
 TEST(LiveThumbnails, AChangingPictureRefreshesThemAtLeastTenTimesASecond) {
-    LiveScene s;
-    s.Ucitaj();
-    s.Kadrovi(2);
-    const int pre = s.zive->Osvezavanja(kBlist);
-    const double start = eng::Time::Seconds();
-    for (int i = 0; i < 60; ++i) {  // one second of a 60-frame camera
-        Boja(*s.slika, uint8_t(i * 4), 90, 30);
-        s.Kadrovi(1);
+    // A camera of 60 and of 30 frames a second on the 60-frame clock.
+    for (int kadroviPoSlici : {1, 2}) {
+        SCOPED_TRACE(std::to_string(60 / kadroviPoSlici) + " pictures a second");
+        LiveScene s;
+        s.Ucitaj();
+        s.Kadrovi(2);
+        const int pre = s.zive->Osvezavanja(kBlist);
+        const double start = eng::Time::Seconds();
+        for (int i = 0; i < 120; ++i) {  // two seconds
+            if (i % kadroviPoSlici == 0) Boja(*s.slika, uint8_t(i * 2), 90, 30);
+            s.Kadrovi(1);
+        }
+        const double sekunde = eng::Time::Seconds() - start;
+        const int puta = s.zive->Osvezavanja(kBlist) - pre;
+        EXPECT_GE(puta, int(10 * sekunde));
+        EXPECT_LE(puta, int(16 * sekunde)) << "not every frame: the thumbnails cost a fraction of the view";
+        // The last refresh shows a recent picture: at most one refresh interval old.
+        const int r = 255 - s.Piksel(kBlist, 48, 48)[0];  // complement table
+        EXPECT_GE(r, 118 * 2 - 6 * 2);
     }
-    const double sekunde = eng::Time::Seconds() - start;
-    const int puta = s.zive->Osvezavanja(kBlist) - pre;
-    EXPECT_GE(puta, int(10 * sekunde));
-    EXPECT_LE(puta, int(13 * sekunde + 1)) << "not every frame: the thumbnails cost a fraction of the view";
-    // The last refresh shows a recent picture: at most one refresh interval old.
-    const int r = 255 - s.Piksel(kBlist, 48, 48)[0];  // complement table
-    EXPECT_GE(r, 59 * 4 - 6 * 4);
 }
 
 TEST(LiveThumbnails, ASteadyPictureThatChangesIsShownAtOnce) {

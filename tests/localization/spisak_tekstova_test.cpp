@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "camera/kontrola_tekst_vreme_tajmera.h"
 #include "core/podesavanja.h"
 #include "localization/spisak_tekstova.h"
 #include "platform/base/log.h"
@@ -285,6 +286,32 @@ TEST(JezikUredjaja, LocaleVariablesInTheirOrder) {
     };
     for (const Slucaj& s : slucajevi) EXPECT_EQ(eng::LanguageCodeOf(s.all, s.messages, s.lang), s.kod) << s.lang;
     EXPECT_EQ(Spisak_Tekstova::JezikZaKod(eng::LanguageCodeOf("", "", "ja_JP.UTF-8")), "Japanski");
+}
+
+}  // namespace
+
+namespace {
+
+// The timer button's label is composed by the camera screen from the seconds pattern of
+// the current language, and follows a switch while it shows.
+TEST_F(Katalog, TimerLabelFollowsTheLanguage) {
+    Sastavi("", false);
+    eng::GameObject* dugme = engine->scene().CreateObject("vreme_tajmera");
+    auto* k = dugme->AddComponent<kontrolaTekstVremeTajmera>();
+    eng::GameObject* tekst = dugme->CreateChild("tekst");
+    auto* natpis = tekst->AddComponent<eng::TextLabel>("3s", 0.3f);
+    Podesavanja::timer = 6;
+    engine->scene().Load();
+    k->PodesiTekstZaVremeTajmera();
+    testsupport::RunFrames(*engine, 3);
+    EXPECT_EQ(natpis->text, "6s");
+    spisak->Promeni_Jezik("Japanski");
+    testsupport::RunFrames(*engine, 1);
+    EXPECT_EQ(natpis->text, "6秒");
+    spisak->Promeni_Jezik("Madjarski");
+    testsupport::RunFrames(*engine, 1);
+    EXPECT_EQ(natpis->text, "6 mp");
+    Podesavanja::timer = 3;
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
             for (const MeraTeksta& m : mere) {
                 EXPECT_EQ(m.nedostaje, 0) << m.opis << " (text " << m.broj << ")";
                 EXPECT_TRUE(m.staje()) << m.opis << " (text " << m.broj << "): " << m.sirina << "×" << m.visina
-                                       << " px, offset " << m.pomak << ", box " << m.okvirSirina << "×"
-                                       << m.okvirVisina;
+                                       << " px from " << m.levo << ", box " << m.okvirSirina << "×"
+                                       << m.okvirVisina << " from " << m.okvirLevo;
             }
         }
     }
