@@ -1,7 +1,6 @@
 // Scene assembly: the long-lived single objects, the cameras and every screen root.
 #include "app/scene_context.h"
 
-#include "app/pending_screens.h"
 #include "app/screens/startup_gate.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
@@ -42,10 +41,10 @@ void BuildScene(SceneContext& ctx) {
     BuildCameras(ctx);
     BuildStartScreen(ctx);
     BuildCameraScreen(ctx);
+    BuildStillImageScreens(ctx);
     BuildGalleryScreen(ctx);
     BuildSettingsScreen(ctx);
     BuildRateDialogs(ctx);
-    BuildPendingScreens(ctx);
     for (auto& step : ctx.wiring) step();
     ctx.wiring.clear();
     BuildStartupGate(ctx);

@@ -86,8 +86,10 @@ void kontrolaInterfejsSlikanje::Postavi_Sve_Dugmice_Na_mesto() {
         if (dugme_za_slikanje) dugme_za_slikanje->localPosition.y = *raspored.slikanje_y;
         else eng::Log::Error("kontrolaInterfejsSlikanje: dugme_za_slikanje is not set");
     }
-    Postavi(dugme_switch_camera, raspored.switch_camera, "dugme_switch_camera");
-    Postavi(dugme_tajmer, raspored.tajmer, "dugme_tajmer");
+    if (!bez_kamere) {
+        Postavi(dugme_switch_camera, raspored.switch_camera, "dugme_switch_camera");
+        Postavi(dugme_tajmer, raspored.tajmer, "dugme_tajmer");
+    }
     Postavi(dugme_more_apps, raspored.more_apps, "dugme_more_apps");
     Postavi(dugme_galerija, raspored.galerija, "dugme_galerija");
     Postavi(dugme_blic, raspored.blic, "dugme_blic");

@@ -22,6 +22,8 @@ public:
     eng::GameObject* dugme_blic = nullptr;          // shuffle
     eng::GameObject* dugme_settings = nullptr;
     ::FadeImeEfekta* FadeImeEfekta = nullptr;        // the effect-name display
+    // The still-image screen's controls: no switch-camera and no timer button there.
+    bool bez_kamere = false;
 
     // Where each button goes for one screen (local x, y; unset = keeps its scene place).
     // The capture button only ever changes its y.

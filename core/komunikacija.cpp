@@ -14,6 +14,7 @@
 #include "core/miscellaneous_helper.h"
 #include "core/podesavanja.h"
 #include "platform/base/log.h"
+#include "platform/device/callbacks.h"
 #include "platform/device/device.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
@@ -94,7 +95,10 @@ Komunikacija::Komunikacija() {
 }
 
 Komunikacija::~Komunikacija() {
-    if (Sistem == this) Sistem = nullptr;
+    if (Sistem == this) {
+        Sistem = nullptr;
+        eng::SetDeviceCallbackReceiver(nullptr);
+    }
 }
 
 std::string Komunikacija::PutanjaPrivremenogSnimka(const std::string& folder, const std::string& zig) {
@@ -113,6 +117,8 @@ long Komunikacija::VlasnikPrivremenogSnimka(const std::string& ime) {
 
 void Komunikacija::OnCreate() {
     if (!TakeSingleInstance(Sistem, "Komunikacija: a second hub destroys its own object")) return;
+    // The desktop's sources of device callbacks (a dropped file, a script) reach the hub.
+    eng::SetDeviceCallbackReceiver(&Komunikacija::Pozovi);
 
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
     if (!eng::Files::DirExists(folder)) {

@@ -44,40 +44,12 @@ constexpr eng::Color kTamnoPritisnuto{0.07f, 0.07f, 0.08f, 0.8f};
 constexpr eng::Color kBelo{1, 1, 1, 1};
 constexpr eng::Color kSivo{0.72f, 0.74f, 0.78f, 1};
 
-// Depths in front of the main camera (at z −10): the strip lies at −7.5, its next /
-// previous buttons and the effect name at −8; the controls come in front of them and the
-// touch blocker in front of everything, so that while it is on every ray hits it first.
-constexpr float kZDugmici = -8.5f;
-constexpr float kZTajmer = -9.0f;
-constexpr float kZBlokada = -9.5f;
-
-// A round face with an icon (and no collider): one look of a button.
-eng::GameObject* Izgled(eng::GameObject* parent, const std::string& name, float size, eng::Color face,
-                        const char* icon, eng::Color iconColor, int order) {
-    eng::GameObject* o = ui::Sprite(parent, name, {0, 0, 0}, {size, size}, kBelo, ui::CircleTexture(256, face), order);
-    if (icon) ui::Icon(o, "ikonica", icon, {0, 0, -0.01f}, size * 0.55f, iconColor, order + 2);
-    return o;
-}
-
-eng::GameObject* Dugme(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, float size) {
-    eng::GameObject* b = parent->CreateChild(name);
-    b->layer = kLayerUI;
-    b->localPosition = pos;
-    b->AddComponent<eng::BoxCollider>(eng::Vec3{size, size, 0});
-    return b;
-}
-
-// A round button over the picture: child 0 normal, child 1 pressed (off).
-eng::GameObject* OkruglDugme(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, float size,
-                             const char* icon) {
-    ui::ButtonLook look;
-    look.face = kTamnoLice;
-    look.pressedFace = kTamnoPritisnuto;
-    look.icon = icon;
-    eng::GameObject* b = ui::Button(parent, name, pos, {size, size}, look, 20);
-    b->layer = kLayerUI;
-    return b;
-}
+using camera_looks::kZDugmici;
+using camera_looks::kZTajmer;
+using camera_looks::kZBlokada;
+using camera_looks::Izgled;
+using camera_looks::Dugme;
+using camera_looks::OkruglDugme;
 
 // The countdown digits: a pulse per second, and the tick that drives the countdown.
 void DodajOdbrojavanje(eng::GameObject* tekst) {
@@ -157,6 +129,91 @@ eng::GameObject* NapraviDijalogZaslugama(SceneContext& ctx) {
 
 }  // namespace
 
+namespace camera_looks {
+
+eng::GameObject* Izgled(eng::GameObject* parent, const std::string& name, float size, eng::Color face,
+                        const char* icon, eng::Color iconColor, int order) {
+    eng::GameObject* o = ui::Sprite(parent, name, {0, 0, 0}, {size, size}, kBelo, ui::CircleTexture(256, face), order);
+    if (icon) ui::Icon(o, "ikonica", icon, {0, 0, -0.01f}, size * 0.55f, iconColor, order + 2);
+    return o;
+}
+
+eng::GameObject* Dugme(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, float size) {
+    eng::GameObject* b = parent->CreateChild(name);
+    b->layer = kLayerUI;
+    b->localPosition = pos;
+    b->AddComponent<eng::BoxCollider>(eng::Vec3{size, size, 0});
+    return b;
+}
+
+eng::GameObject* OkruglDugme(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, float size,
+                             const char* icon) {
+    ui::ButtonLook look;
+    look.face = kTamnoLice;
+    look.pressedFace = kTamnoPritisnuto;
+    look.icon = icon;
+    eng::GameObject* b = ui::Button(parent, name, pos, {size, size}, look, 20);
+    b->layer = kLayerUI;
+    return b;
+}
+
+void IzgledOkidaca(eng::GameObject* b) {
+    eng::GameObject* n = ui::Sprite(b, "normalno", {0, 0, 0}, {1.08f, 1.08f}, kBelo,
+                                    ui::CircleTexture(256, kBelo, kAkcenat, 18), 20);
+    ui::Icon(n, "ikonica", eng::icons::kCamera, {0, 0, -0.01f}, 0.48f, {0.1f, 0.1f, 0.11f, 1}, 22);
+    eng::GameObject* p = ui::Sprite(b, "pritisnuto", {0, 0, 0}, {1.0f, 1.0f}, kBelo,
+                                    ui::CircleTexture(256, {0.8f, 0.8f, 0.82f, 1}, {0.85f, 0.58f, 0.12f, 1}, 18), 20);
+    ui::Icon(p, "ikonica", eng::icons::kCamera, {0, 0, -0.01f}, 0.44f, {0.1f, 0.1f, 0.11f, 1}, 22);
+    p->SetActive(false);
+}
+
+void IzgledShuffle(eng::GameObject* b) {
+    Izgled(b, "pritisnuto", 0.63f, kTamnoPritisnuto, eng::icons::kShuffle, kAkcenat, 20)->SetActive(false);
+    Izgled(b, "normalno", 0.66f, kTamnoLice, eng::icons::kShuffle, kBelo, 20);
+}
+
+eng::GameObject* DugmeNazad(eng::GameObject* parent, eng::Vec3 pos) {
+    ui::ButtonLook nazad;
+    nazad.face = {0.13f, 0.135f, 0.15f, 0.9f};
+    nazad.pressedFace = {0.09f, 0.09f, 0.1f, 1};
+    nazad.icon = eng::icons::kBack;
+    return ui::Button(parent, "back_dugme", pos, {0.58f, 0.58f}, nazad, 20);
+}
+
+eng::GameObject* DugmeDonjegReda(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, const char* icon) {
+    ui::ButtonLook look;
+    look.face = {0.16f, 0.165f, 0.19f, 1};
+    look.pressedFace = {0.11f, 0.115f, 0.13f, 1};
+    look.icon = icon;
+    return ui::Button(parent, name, pos, {0.74f, 0.74f}, look, 20);
+}
+
+EffectControllerLayout RasporedEfekata(const SceneContext& ctx) {
+    const auto rasporedTrake =
+        SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
+    const float polaW = ctx.worldWidth() / 2;
+    EffectControllerLayout fx;
+    // They stand under the strip's outer labels, not over its end thumbnails, so every
+    // thumbnail in view can be tapped and a fling can start anywhere on the row.
+    const float podTrakom = rasporedTrake.pozicija.y - 1.18f;
+    fx.buttonSize = 0.42f;
+    fx.nextButtonPos = {polaW - 0.27f, podTrakom, -8.0f};
+    fx.previousButtonPos = {-polaW + 0.27f, podTrakom, -8.0f};
+    return fx;
+}
+
+Redovi RedoviZaEkran(const SceneContext& ctx) {
+    const CameraScreenView pogled = CameraScreenViewInUi(ctx.screenWidth, ctx.screenHeight);
+    Redovi r;
+    r.pogledY = pogled.bottom + 0.4f;
+    r.donjiY = -3.95f;
+    r.pogledX = std::min(2.3f, ctx.worldWidth() / 2 - 0.45f);
+    r.vrhY = 4.62f;
+    return r;
+}
+
+}  // namespace camera_looks
+
 CameraScreenView CameraScreenViewInUi(int screenWidth, int screenHeight) {
     const eng::Rect vp =
         kontrolaKamere::ViewportZaEkran(screenWidth, screenHeight, Podesavanja::Klasifikuj(screenWidth, screenHeight));
@@ -225,12 +282,8 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     k->KameraZaVinjete = vinj;
 
     // Top bar: back and the title.
-    const float vrhY = 4.62f;
-    ui::ButtonLook nazad;
-    nazad.face = {0.13f, 0.135f, 0.15f, 0.9f};
-    nazad.pressedFace = {0.09f, 0.09f, 0.1f, 1};
-    nazad.icon = eng::icons::kBack;
-    k->back_dugme = ui::Button(root, "back_dugme", {-polaW + 0.5f, vrhY, kZDugmici}, {0.58f, 0.58f}, nazad, 20);
+    const float vrhY = camera_looks::RedoviZaEkran(ctx).vrhY;
+    k->back_dugme = camera_looks::DugmeNazad(root, {-polaW + 0.5f, vrhY, kZDugmici});
     eng::GameObject* naslov = ui::Label(root, "Za_Animaciju_Naslova", "Camera", {0, vrhY, kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(naslov, brojevi_tekstova::Kamera, {2 * polaW - 2.4f, 0.5f});
     k->Za_Animaciju_Naslova = naslov;
@@ -245,17 +298,8 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
                             k->KameraSaEfektima};
     };
 
-    // Next / previous effect at the two ends of the strip, in front of it.
-    const auto rasporedTrake =
-        SlajderZaEfekte::RasporedZaEkran(ctx.ratio(), Podesavanja::Klasifikuj(ctx.screenWidth, ctx.screenHeight));
-    EffectControllerLayout fx;
-    // They stand under the strip's outer labels, not over its end thumbnails, so every
-    // thumbnail in view can be tapped and a fling can start anywhere on the row.
-    const float podTrakom = rasporedTrake.pozicija.y - 1.18f;
-    fx.buttonSize = 0.42f;
-    fx.nextButtonPos = {polaW - 0.27f, podTrakom, -8.0f};
-    fx.previousButtonPos = {-polaW + 0.27f, podTrakom, -8.0f};
-    eng::GameObject* efekti = BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", fx);
+    eng::GameObject* efekti =
+        BuildEffectController(ctx, root, kamObj, traka, ime, "kontrola_efekata", camera_looks::RasporedEfekata(ctx));
     k->kontrola_efekata = efekti;
 
     // The swipe across the picture: a touch area over everything the effect camera shows
@@ -275,21 +319,15 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     k->Interfejs_Za_Slikanje = kontrole;
     interfejs->FadeImeEfekta = ime->GetComponent<FadeImeEfekta>();
 
-    const float viewRedY = pogled.bottom + 0.4f;  // the view buttons' row, just inside the view
-    const float donjiRedY = -3.95f;             // capture, gallery and more apps, below the strip
-    const float viewX = std::min(2.3f, polaW - 0.45f);
+    const camera_looks::Redovi redovi = camera_looks::RedoviZaEkran(ctx);
+    const float viewRedY = redovi.pogledY;  // the view buttons' row, just inside the view
+    const float donjiRedY = redovi.donjiY;  // capture, gallery and more apps, below the strip
+    const float viewX = redovi.pogledX;
 
     // Capture: a white shutter in an amber ring; pressed, it dims.
     {
         eng::GameObject* b = Dugme(kontrole, "screenshot_dugme", {0, donjiRedY, kZDugmici}, 1.08f);
-        eng::GameObject* n = ui::Sprite(b, "normalno", {0, 0, 0}, {1.08f, 1.08f}, kBelo,
-                                        ui::CircleTexture(256, kBelo, kAkcenat, 18), 20);
-        ui::Icon(n, "ikonica", eng::icons::kCamera, {0, 0, -0.01f}, 0.48f, {0.1f, 0.1f, 0.11f, 1}, 22);
-        eng::GameObject* p = ui::Sprite(b, "pritisnuto", {0, 0, 0}, {1.0f, 1.0f}, kBelo,
-                                        ui::CircleTexture(256, {0.8f, 0.8f, 0.82f, 1}, {0.85f, 0.58f, 0.12f, 1}, 18),
-                                        20);
-        ui::Icon(p, "ikonica", eng::icons::kCamera, {0, 0, -0.01f}, 0.44f, {0.1f, 0.1f, 0.11f, 1}, 22);
-        p->SetActive(false);
+        camera_looks::IzgledOkidaca(b);
         k->screenshot_dugme = b;
         interfejs->dugme_za_slikanje = b;
     }
@@ -318,8 +356,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     // Shuffle: child 1 the normal look, child 0 the pressed one.
     {
         eng::GameObject* b = Dugme(kontrole, "dugme_flashlight", {viewX, viewRedY, kZDugmici}, 0.66f);
-        Izgled(b, "pritisnuto", 0.63f, kTamnoPritisnuto, eng::icons::kShuffle, kAkcenat, 20)->SetActive(false);
-        Izgled(b, "normalno", 0.66f, kTamnoLice, eng::icons::kShuffle, kBelo, 20);
+        camera_looks::IzgledShuffle(b);
         k->dugme_flashlight = b;
         interfejs->dugme_blic = b;
     }
@@ -357,14 +394,9 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
         k->dugme_galerija_kamera = b;
         interfejs->dugme_galerija = b;
     }
-    {
-        ui::ButtonLook look;
-        look.face = {0.16f, 0.165f, 0.19f, 1};
-        look.pressedFace = {0.11f, 0.115f, 0.13f, 1};
-        look.icon = eng::icons::kApps;
-        k->dugme_more_apps = ui::Button(kontrole, "dugme_more_apps", {1.75f, donjiRedY, kZDugmici}, {0.74f, 0.74f}, look, 20);
-        interfejs->dugme_more_apps = k->dugme_more_apps;
-    }
+    k->dugme_more_apps =
+        camera_looks::DugmeDonjegReda(kontrole, "dugme_more_apps", {1.75f, donjiRedY, kZDugmici}, eng::icons::kApps);
+    interfejs->dugme_more_apps = k->dugme_more_apps;
 
     // The countdown digits over the view.
     eng::GameObject* tajmer =

@@ -325,10 +325,13 @@ eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
         // Entry hides the camera screen's root; back switches it on again, which restarts
         // the capture as on every appearance of that screen.
         if (eng::GameObject* o = ctx.Require("KameraEkran")) k->objekti_koji_treba_da_se_ukljuce_ulaz_iz_kamere = {o};
+        // The still-image screen and the picture world it shows go and come back together.
         if (eng::GameObject* o = ctx.Require("KameraZaSliku"))
-            k->objekti_koji_treba_da_se_ukljuce_ulaz_iz_galerije_uredjaja = {o};
+            k->objekti_koji_treba_da_se_ukljuce_ulaz_iz_galerije_uredjaja.push_back(o);
+        if (eng::GameObject* o = ctx.scene.Find("SvetSlike"))  // none in a scene without the still screens
+            k->objekti_koji_treba_da_se_ukljuce_ulaz_iz_galerije_uredjaja.push_back(o);
         k->kontrolerKamere = ctx.Require("KameraEkran/HolderKamera");
-        k->kontrolerKamereZaSlikuIzGalerije = ctx.Require("KameraZaSliku");
+        k->kontrolerKamereZaSlikuIzGalerije = ctx.Require("KameraZaSliku/HolderKameraZaSliku");
         k->PocetniEkran = ctx.Require("PocetniEkran");
     });
 

@@ -111,8 +111,12 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
 
     ctx.wiring.push_back([&ctx, k] {
         DodajSpisak(k->objekti_koji_se_ukljucuju_za_kameru, ctx.Require("KameraEkran"));
+        // The crop and still-image screens share the picture world: it is on with either
+        // (a scene without those screens has none).
         DodajSpisak(k->objekti_koji_se_ukljucuju_za_galeriju, ctx.Require("KameraZaSliku"));
+        DodajSpisak(k->objekti_koji_se_ukljucuju_za_galeriju, ctx.scene.Find("SvetSlike"));
         DodajSpisak(k->objekti_koji_se_ukljucuju_za_crop, ctx.Require("CropEkran"));
+        DodajSpisak(k->objekti_koji_se_ukljucuju_za_crop, ctx.scene.Find("SvetSlike"));
         k->RateDijalog_1 = ctx.Require("RateDijalog_1");
     });
     return root;

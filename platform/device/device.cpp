@@ -51,9 +51,20 @@ struct PickerState {
     std::function<void(const std::string&)> pending;
     std::atomic<int> windowPickers{0};
 };
+// Never destroyed: the device (a static of its own) may still clear a pending answer at
+// exit, after function-local statics such as this one would have gone.
 PickerState& Picker() {
-    static PickerState p;
-    return p;
+    static PickerState* p = new PickerState;
+    return *p;
+}
+
+// A system screen (picker, permission prompt, share sheet) covers the application: it
+// is paused before the screen opens and resumed after it closes, as on a phone.
+void PauseForSystemScreen() {
+    PostToLogic([] { Engine::Get().SetPaused(true); }, "the pause for a system screen");
+}
+void ResumeAfterSystemScreen() {
+    PostToLogic([] { Engine::Get().SetPaused(false); }, "the return from a system screen");
 }
 
 const char* ResultName(PermissionResult r) {
@@ -124,9 +135,13 @@ public:
                     r = PermissionResult::DeniedDontAskAgain;
             }
         }
+        // Only a permission that is not held yet brings up the system's prompt.
+        const bool prompt = !HasPermission(permission) || r != PermissionResult::Granted;
         if (r == PermissionResult::Granted) grantedThisRun_.insert(permission);
         Log::Info("Device: permission " + permission + " requested \u2192 " + ResultName(r));
+        if (prompt) PauseForSystemScreen();
         if (done) PostToLogic([done = std::move(done), r] { done(r); }, "a permission answer");
+        if (prompt) ResumeAfterSystemScreen();
     }
 
     bool IsPackageInstalled(const std::string& package) override {
@@ -281,8 +296,15 @@ public:
 
     void PickImage(const std::string& title, const std::string& mime,
                    std::function<void(const std::string&)> done) override {
-        Log::Info("Device: image picker opened (title \"" + title + "\", type " + mime + ")");
-        if (!done) done = [](const std::string&) {};
+        const std::vector<std::string> argv = ImagePickerArguments(title, mime, PicturesDir());
+        Log::Info("Device: image picker opened (title \"" + PickerTitle(title) + "\", type " + mime + ", in " +
+                  PicturesDir() + ")");
+        // The answer comes before the return to the application, as on a phone.
+        PauseForSystemScreen();
+        done = [done](const std::string& path) {
+            if (done) done(path);
+            Engine::Get().SetPaused(false);
+        };
         if (opt_.headless) {
             std::function<void(const std::string&)> replaced;
             {
@@ -303,14 +325,11 @@ public:
         }
         if (pickerThread_.joinable()) pickerThread_.join();  // the previous one has finished
         ++Picker().windowPickers;
-        pickerThread_ = std::thread([this, title, done] {
+        pickerThread_ = std::thread([this, argv, done] {
             std::string chosen;
             if (device_detail::FindProgram("zenity").empty()) {
                 Log::Warning("Device: zenity is not installed; the image picker answers cancel");
             } else {
-                std::vector<std::string> argv = {"zenity", "--file-selection"};
-                if (!title.empty()) argv.push_back("--title=" + title);
-                argv.push_back("--file-filter=Images | *.png *.jpg *.jpeg");
                 auto r = device_detail::RunAndCapture(argv, &pickerPid_);
                 if (!r) {
                     Log::Error(r.error());
@@ -338,6 +357,10 @@ public:
         // Sharing without a target opens the application's own share sheet, as a phone
         // opens its share chooser.
         if ((package.empty() || package == "default_share") && ShowShareSheet(path)) return;
+        // Sharing elsewhere covers the application, as a phone's share target does; the
+        // desktop hands the picture over at once, so the return follows straight away.
+        PauseForSystemScreen();
+        ResumeAfterSystemScreen();
         if (opt_.headless) return;
         if (!package.empty() && package != "default_share") {
             Log::Info("Device: " + package +
@@ -441,6 +464,19 @@ void Device::Install(std::unique_ptr<DeviceServices> services) {
 bool Device::Installed() {
     std::lock_guard lock(Inst().mu);
     return Inst().services != nullptr;
+}
+
+std::string PickerTitle(const std::string& title) { return title.empty() ? "Choose a picture" : title; }
+
+std::vector<std::string> ImagePickerArguments(const std::string& title, const std::string& mime,
+                                              const std::string& folder) {
+    std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + PickerTitle(title)};
+    // A trailing slash opens the folder itself rather than pre-selecting a file in it.
+    if (!folder.empty()) argv.push_back("--filename=" + (folder.back() == '/' ? folder : folder + "/"));
+    // Only the kinds of file this application decodes (whatever the letter case).
+    if (mime.rfind("image/", 0) == 0)
+        argv.push_back("--file-filter=Pictures (PNG, JPEG) | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.jpe *.JPE");
+    return argv;
 }
 
 bool AnswerPendingPicker(const std::string& pathOrEmpty) {

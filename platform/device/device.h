@@ -115,6 +115,13 @@ struct DesktopDeviceOptions {
 };
 std::unique_ptr<DeviceServices> MakeDesktopDevice(DesktopDeviceOptions options);
 
+// The title the picker shows ("Choose a picture" when the caller gives none).
+std::string PickerTitle(const std::string& title);
+// The desktop picker's command: titled, opening in `folder` (the user's pictures folder),
+// filtered to the picture types the application reads when `mime` asks for images.
+std::vector<std::string> ImagePickerArguments(const std::string& title, const std::string& mime,
+                                              const std::string& folder);
+
 // Headless scripts answer an open image picker through this (false: none is open).
 bool AnswerPendingPicker(const std::string& pathOrEmpty);
 bool PickerOpen();

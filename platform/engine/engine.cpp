@@ -89,6 +89,12 @@ void Engine::Frame(double realDelta) {
     }
     for (auto& fn : running_) fn();
     running_.clear();
+    // In the background an application gets no input, updates, tasks or frames; only the
+    // callbacks above (a system screen's answer, the return to the foreground) arrive.
+    if (paused_) {
+        frameChanged_ = false;
+        return;
+    }
     for (FrameHook* h : hooks_) h->BeforeFrame();
     Input::Latch();
 

@@ -55,7 +55,8 @@ public:
     int screenHeight() const { return config_.screenHeight; }
 
     // Runs one frame (see Scene for its phases). `realDelta` is the measured frame time
-    // for a real-time clock; the fixed clock ignores it.
+    // for a real-time clock; the fixed clock ignores it. While paused (in the background)
+    // a frame only delivers the posted callbacks, which may bring the application back.
     void Frame(double realDelta = 0);
     int64_t frameCount() const;
 

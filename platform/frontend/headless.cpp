@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/base/log.h"
+#include "platform/device/callbacks.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -107,6 +108,10 @@ std::string Check(const ScriptCommand& c) {
         if (n == 1) return "";
         return "pick takes PATH or cancel";
     }
+    if (c.verb == "callback") {
+        if (n >= 1) return "";
+        return "callback takes NAME [ARGUMENT]";
+    }
     if (c.verb == "screenshot") {
         if (n == 1 || (n == 2 && ParseInt(a[1], i) && i >= 1 && i <= 4)) return "";
         return "screenshot takes PATH [SCALE 1-4]";
@@ -194,9 +199,39 @@ private:
         return f;
     }
 
+    // The argument of "callback NAME ARGUMENT": the rest of the line after the name, as
+    // written (a path may contain spaces).
+    static std::string CallbackArgument(const ScriptCommand& c) {
+        const std::string& t = c.text;
+        size_t at = t.find(c.verb);
+        at = t.find(c.args[0], at + c.verb.size()) + c.args[0].size();
+        at = t.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return "";
+        size_t end = t.find_last_not_of(" \t");
+        return t.substr(at, end + 1 - at);
+    }
+
+    // A backgrounded application gets no input: a touch or key of the script then is
+    // dropped (and said so), not saved up for the return.
+    bool InBackground(const ScriptCommand& c) {
+        static const char* const kInput[] = {"tap", "press", "move", "release", "drag", "key", "keydown", "keyup"};
+        if (!engine_.paused()) return false;
+        for (const char* v : kInput) {
+            if (c.verb == v) {
+                Log::Warning("Headless: \"" + c.text + "\" dropped: the application is in the background");
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string Execute(const ScriptCommand& c) {
         const auto& a = c.args;
         Vec2 p;
+        if (InBackground(c)) {
+            Frames(1);
+            return "";
+        }
         if (c.verb == "tap") {
             if (auto e = Point(a, 0, p); !e.empty()) return e;
             Input::FeedPress(0, p);
@@ -266,7 +301,12 @@ private:
             }
             AnswerPendingPicker(path);
             Frames(1);
+        } else if (c.verb == "callback") {
+            if (!HasDeviceCallbackReceiver()) return "nothing receives device callbacks";
+            if (!DeliverDeviceCallback(a[0], CallbackArgument(c))) return "callback " + a[0] + " was not accepted";
+            Frames(1);
         } else if (c.verb == "screenshot") {
+            if (engine_.paused()) return "no screenshot while the application is in the background";
             int scale = 1;
             if (a.size() > 1) ParseInt(a[1], scale);
             if (!engine_.renderer()) return "screenshots need rendering, which is off";

@@ -10,8 +10,11 @@
 //   keydown NAME | keyup NAME                  hold or let go of a key (one frame)
 //   wait SECONDS                               run frames for that much game time
 //   frames N                                   run N frames
-//   pause | resume                             the application leaves / returns (one frame)
+//   pause | resume                             the application leaves / returns (one frame);
+//                                              in the background no frames run and input is dropped
 //   pick PATH | pick cancel                    answer the open image picker (one frame)
+//   callback NAME [ARGUMENT]                   the device library calls the application's
+//                                              callback NAME with the rest of the line (one frame)
 //   screenshot PATH [SCALE]                    write the next rendered frame as PNG
 //   quit                                       stop here
 // Empty lines and lines starting with '#' are skipped. Coordinates are pixels of the

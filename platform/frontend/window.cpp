@@ -20,6 +20,9 @@
 //                                to pinch)
 //   Escape, Android back (AC_BACK)  Key::Escape
 //   space, Enter, Backspace, arrow keys, letters   the matching Key
+//   a file dropped on the window  the device library's "IzIntentaNekeDrugeAplikacije"
+//                                with its path, as when another application hands over a
+//                                picture
 // Window positions are converted to drawable pixels (HiDPI), then to the emulated
 // screen with the origin at its bottom-left corner. A press outside the screen picture
 // is ignored; a drag that leaves it is clamped to the screen's edge.
@@ -36,6 +39,7 @@
 #include <string>
 
 #include "platform/base/log.h"
+#include "platform/device/callbacks.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
@@ -92,6 +96,7 @@ public:
             return false;
         }
         videoStarted_ = true;
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         const int sw = engine_.screenWidth(), sh = engine_.screenHeight();
         SDL_Rect usable{0, 0, 1280, 720};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -148,6 +153,9 @@ public:
             if (engine_.quitRequested()) break;
             const auto start = Clock::now();
             if (engine_.paused()) {
+                // Still delivers what a system screen answers (a picker's choice, the
+                // return to the foreground).
+                engine_.Frame(0);
                 last = due = start;
                 continue;
             }
@@ -274,6 +282,14 @@ private:
                 Input::FeedRelease(0);
                 if (pinch_) Input::FeedRelease(1);
                 pinch_ = false;
+                break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    const std::string path = e.drop.file;
+                    SDL_free(e.drop.file);
+                    Log::Info("Window: " + path + " dropped on the window");
+                    DeliverDeviceCallback("IzIntentaNekeDrugeAplikacije", path);
+                }
                 break;
             case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP:
                 HandleFinger(e.tfinger);

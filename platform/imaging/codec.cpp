@@ -28,6 +28,7 @@
 #include <spng.h>
 
 #include "platform/files/files.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/jpeg_error.h"
 
 namespace eng {
@@ -352,6 +353,8 @@ Result<Image> DecodeJpeg(std::span<const uint8_t> bytes) {
     char message[JMSG_LENGTH_MAX + 64];
     if (!DecodeJpegInto(bytes.data(), bytes.size(), &img, message, sizeof message))
         return Fail(message);
+    // Camera pictures note how they must be turned to be seen upright.
+    if (!ApplyOrientation(img, JpegOrientation(bytes))) return Fail("Jpeg: out of memory turning the picture upright");
     return img;
 }
 

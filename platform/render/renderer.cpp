@@ -49,6 +49,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/scene.h"
+#include "platform/render/mipmap.h"
 #include "platform/render/raster.h"
 #include "platform/text/font.h"
 #include "platform/text/text_layout.h"
@@ -99,6 +100,7 @@ struct TextureFacts {
     bool opaque = false;
     bool unusable = false;  // no memory for its premultiplied copy
     Image premultiplied;  // for textures that are not opaque
+    raster::MipChain mips;  // smaller levels of the texels drawn (made when first drawn small)
     std::vector<raster::ClearRun> clearRuns;  // of the premultiplied texels
 };
 
@@ -283,6 +285,7 @@ struct SceneRenderer::Impl {
             f.height = t->height();
             // Camera frames say they are opaque; other textures are scanned once per version.
             f.opaque = t->opaqueHint || IsOpaque(t->image);
+            f.mips.Clear();
             f.unusable = false;
             if (f.opaque) {
                 f.premultiplied = Image();
@@ -369,6 +372,29 @@ struct SceneRenderer::Impl {
         q.ty = {-th * sv * q.v.fx, -th * sv * q.v.fy, th * (1 - sv * q.v.f0 - ov) - 0.5};
     }
 
+    // A texture drawn smaller than it is samples the mip level whose texels are about a
+    // pixel: the texel mapping is moved onto that level (texel centres stay centres).
+    void Minify(const TexturePtr& t, raster::Quad& q) {
+        if (!q.bilinear || !q.texture) return;
+        const double rho = std::max(std::hypot(q.tx.fx, q.ty.fx), std::hypot(q.tx.fy, q.ty.fy));
+        const int w = q.texture->width, h = q.texture->height;
+        const int level = raster::MipLevelFor(rho, raster::MipChain::LevelCount(w, h));
+        if (level == 0) return;
+        TextureFacts& f = textures[t.get()];
+        const Image* lp = nullptr;
+        try {
+            lp = &f.mips.Level(*q.texture, level, &pool);
+        } catch (const std::bad_alloc&) {
+            return;  // no memory for a smaller level: the picture is filtered as it is
+        }
+        const Image& l = *lp;
+        const double sx = double(l.width) / w, sy = double(l.height) / h;
+        q.tx = {q.tx.fx * sx, q.tx.fy * sx, (q.tx.f0 + 0.5) * sx - 0.5};
+        q.ty = {q.ty.fx * sy, q.ty.fy * sy, (q.ty.f0 + 0.5) * sy - 0.5};
+        q.texture = &l;
+        q.clearRuns = nullptr;  // the runs describe level 0's rows
+    }
+
     void AddQuad(const View& view, const RenderableEntry& e, const Affine2D& m) {
         DrawItem item;
         raster::Quad& q = item.quad;
@@ -383,6 +409,7 @@ struct SceneRenderer::Impl {
                 q.wrap = s->sprite->wrap;
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
+                Minify(s->sprite, q);
                 if (q.tint[3] != 0) item.cached = CachedFor(s->sprite, q);
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
@@ -399,6 +426,7 @@ struct SceneRenderer::Impl {
                 q.bilinear = mat.mainTexture->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
+                Minify(mat.mainTexture, q);
                 if (q.tint[3] != 0) item.cached = CachedFor(mat.mainTexture, q);
             }
         } else {

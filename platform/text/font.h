@@ -43,6 +43,9 @@ inline constexpr const char* kCloud = "\xee\x8a\xbd";         // U+E2BD cloud
 inline constexpr const char* kPeople = "\xee\x9f\xbb";        // U+E7FB people
 inline constexpr const char* kPublic = "\xee\xa0\x8b";        // U+E80B public
 inline constexpr const char* kForum = "\xee\x82\xbf";         // U+E0BF forum
+inline constexpr const char* kCrop = "\xee\x8e\xbe";          // U+E3BE crop
+inline constexpr const char* kZoomIn = "\xee\xa3\xbf";        // U+E8FF zoom_in
+inline constexpr const char* kZoomOut = "\xee\xa4\x80";       // U+E900 zoom_out
 inline constexpr const char* kVideoCall = "\xee\x81\xb0";     // U+E070 video_call
 }  // namespace icons
 

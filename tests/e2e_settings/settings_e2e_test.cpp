@@ -113,6 +113,7 @@ TEST(SettingsEndToEnd, OfflineStartWaitsBehindTheNoInternetDialog) {
                              "wait 1.5\n"
                              "tap @dugme_go_online\n"
                              "tap @dugme_exit\n"
+                             "wait 0.5\n"
                              "resume\n"
                              "wait 3\n"
                              "tap @dugme_camera\n"

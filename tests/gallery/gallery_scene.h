@@ -126,7 +126,8 @@ protected:
         holder = kamera->CreateChild("HolderKamera");
         kameraPrimalac = holder->AddComponent<Primalac>(std::vector<std::string>{"PovratakIzGalerije"});
         zaSliku = s.CreateObject("KameraZaSliku");
-        zaSlikuPrimalac = zaSliku->AddComponent<Primalac>(std::vector<std::string>{"PovratakIzGalerije"});
+        zaSlikuPrimalac = zaSliku->CreateChild("HolderKameraZaSliku")
+                              ->AddComponent<Primalac>(std::vector<std::string>{"PovratakIzGalerije"});
         zaSliku->SetActive(false);
 
         galerija = BuildGalleryScreen(ctx);

@@ -396,9 +396,11 @@ TEST_F(DesktopDeviceTest, WindowPickerRunsZenityAndPostsItsAnswer) {
         }));
         EXPECT_EQ(*got, c.expected);
         if (c.installed) {
+            // Titled, opening in the pictures folder, showing only what the app decodes.
             EXPECT_EQ(RecordedArgs("zenity"),
-                      (std::vector<std::string>{"--file-selection", "--title=Pick one",
-                                                "--file-filter=Images | *.png *.jpg *.jpeg"}));
+                      (std::vector<std::string>{
+                          "--file-selection", "--title=Pick one", "--filename=" + pictures_.string() + "/",
+                          "--file-filter=Pictures (PNG, JPEG) | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.jpe *.JPE"}));
         } else {
             bool logged = false;
             for (const auto& l : Log::Recent())

@@ -1,0 +1,82 @@
+// The application's whole scene (BuildScene) for a benchmark, at 1080 × 1920, in its own
+// data folder with a headless device and the synthetic cameras, on the start screen
+// after its first frame. The stored effect is "Instant" (graded, with an overlay). Also
+// the median the benchmarks report.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scene_context.h"
+#include "platform/base/log.h"
+#include "platform/camera/capture.h"
+#include "platform/device/device.h"
+#include "platform/device/notifications.h"
+#include "platform/engine/engine.h"
+#include "platform/files/files.h"
+#include "platform/prefs/prefs.h"
+
+namespace bench_scene {
+
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class CameraHook : public eng::FrameHook {
+public:
+    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
+};
+
+struct RealScene {
+    explicit RealScene(int threads) {
+        eng::Log::SetStderrLevel(eng::LogLevel::Error);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
+        eng::Files::SetPersistentDataPath(folder);
+        (void)eng::Prefs::Open("");
+        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
+        eng::DesktopDeviceOptions d;
+        d.headless = true;
+        d.dataDir = folder;
+        d.picturesDir = folder + "/pictures";
+        eng::Device::Install(eng::MakeDesktopDevice(d));
+        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
+        eng::CameraSystemOptions c;
+        c.choice = eng::CameraChoice::Synthetic;
+        eng::CameraSystem::Configure(c);
+
+        eng::EngineConfig cfg;
+        cfg.screenWidth = 1080;
+        cfg.screenHeight = 1920;
+        cfg.renderThreads = threads;
+        engine = std::make_unique<eng::Engine>(cfg);
+        engine->AddFrameHook(&hook);
+        ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), 1080, 1920});
+        BuildScene(*ctx);
+        engine->scene().Load();
+        engine->Frame();
+    }
+    ~RealScene() {
+        engine->RemoveFrameHook(&hook);
+        engine.reset();
+        eng::CameraSystem::Shutdown();
+        eng::Prefs::Close();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    RealScene(const RealScene&) = delete;
+    RealScene& operator=(const RealScene&) = delete;
+
+    std::string folder;
+    CameraHook hook;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+};
+
+}  // namespace bench_scene
