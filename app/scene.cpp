@@ -4,6 +4,8 @@
 #include "app/screens/startup_gate.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
+#include "settings/saglasnost.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 eng::GameObject* SceneContext::Require(const std::string& path) const {
     eng::GameObject* o = scene.Find(path);
@@ -35,6 +37,8 @@ static void BuildCameras(SceneContext& ctx) {
 }
 
 void BuildScene(SceneContext& ctx) {
+    // What the consent flow marks is hidden from users it found under age.
+    UnderAgeDisabler::korisnikJeMaloletan = [] { return Saglasnost::IsUserUnderAge(); };
     // The single objects come first: their start-up steps (screen shape, settings, picture
     // folder) run before any screen's.
     BuildCoreObjects(ctx);

@@ -1,11 +1,8 @@
 #include "ui/prilagodjavanje_ekranu.h"
 
-#include <climits>
-
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/particles.h"
-#include "platform/prefs/prefs.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 
@@ -107,16 +104,6 @@ void ParticlesSortingLayers::OnEnable() {
     if (random_pocetna_boja) sistem->startColor = boje[std::uniform_int_distribution<int>(0, 6)(generator)];
 }
 
-bool UnderAgeDisabler::PodrazumevaniOdgovor() {
-    constexpr const char* kKljuc = "userAgePrefsKey";
-    constexpr int kGranica = 13;
-    if (!eng::Prefs::HasKey(kKljuc)) return false;
-    // A value that is no whole number reads differently with different defaults.
-    const int a = eng::Prefs::GetInt(kKljuc, INT_MIN), b = eng::Prefs::GetInt(kKljuc, INT_MAX);
-    return a == b && a < kGranica;
-}
-
 void UnderAgeDisabler::OnEnable() {
-    const bool maloletan = korisnikJeMaloletan ? korisnikJeMaloletan() : PodrazumevaniOdgovor();
-    if (maloletan) gameObject()->SetActive(false);
+    if (korisnikJeMaloletan && korisnikJeMaloletan()) gameObject()->SetActive(false);
 }

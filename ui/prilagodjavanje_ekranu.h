@@ -113,10 +113,9 @@ public:
 // Switches its own object off, each time it is switched on, when the user is under age.
 class UnderAgeDisabler : public eng::Component {
 public:
-    // The consent framework's answer; without one, the stored age of the age screen
-    // ("userAgePrefsKey") is read: under age means an age is stored and it is below 13.
+    // The consent framework's answer (set with the scene; it sits in a layer above this
+    // one). Without a framework nobody is under age.
     static inline std::function<bool()> korisnikJeMaloletan;
-    static bool PodrazumevaniOdgovor();
     void OnEnable() override;
 };
 

@@ -142,6 +142,15 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     ASSERT_NE(iskre, nullptr);
     EXPECT_GT(iskre->GetComponent<eng::ParticleSystem>()->aliveCount(), 10);
     EXPECT_GT(iskre->localRotation, 0.0f);
+    // An age under 13 from the consent flow hides the maker's other applications.
+    eng::GameObject* vise = engine->scene().Find("PocetniEkran/dugme_more_apps");
+    eng::Prefs::SetInt("userAgePrefsKey", 12);
+    vise->SetActive(false);
+    vise->SetActive(true);
+    EXPECT_FALSE(vise->activeSelf());
+    eng::Prefs::DeleteKey("userAgePrefsKey");
+    vise->SetActive(true);
+    EXPECT_TRUE(vise->activeSelf());
     eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
     ASSERT_NE(pocetni, nullptr);
     pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");

@@ -12,7 +12,6 @@
 #include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
-#include "platform/prefs/prefs.h"
 #include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
@@ -213,37 +212,26 @@ TEST(PrilagodjavanjeEkranu, ParticlesTakeTheirLayerAndOneOfSevenStartColours) {
 }
 
 TEST(PrilagodjavanjeEkranu, UnderAgeUsersDoNotSeeWhatIsMarked) {
-    (void)eng::Prefs::Open("");
-    eng::Prefs::DeleteAll();
-    struct Slucaj { int godine; bool vidi; };  // -100: no age stored
-    for (const Slucaj& s : {Slucaj{-100, true}, {12, false}, {13, true}, {40, true}, {0, false}}) {
-        SCOPED_TRACE(s.godine);
-        if (s.godine == -100) eng::Prefs::DeleteKey("userAgePrefsKey");
-        else eng::Prefs::SetInt("userAgePrefsKey", s.godine);
-        auto engine = Ekran(1080, 1920);
-        eng::GameObject* o = engine->scene().CreateObject("dugme_more_apps");
-        o->AddComponent<UnderAgeDisabler>();
-        engine->scene().Load();
-        EXPECT_EQ(o->activeSelf(), s.vidi);
-        o->SetActive(true);  // switched on again by its screen: off again
-        EXPECT_EQ(o->activeSelf(), s.vidi);
-    }
-    eng::Prefs::SetString("userAgePrefsKey", "twelve");
-    EXPECT_FALSE(UnderAgeDisabler::PodrazumevaniOdgovor()) << "an unreadable age is no age";
-
-    // The consent framework's answer, when it gives one, decides.
-    bool maloletan = true;
-    UnderAgeDisabler::korisnikJeMaloletan = [&] { return maloletan; };
     auto engine = Ekran(1080, 1920);
+    eng::GameObject* bez = engine->scene().CreateObject("bez_okvira");
+    bez->AddComponent<UnderAgeDisabler>();  // no consent framework yet: nobody is under age
     eng::GameObject* o = engine->scene().CreateObject("dugme_more_apps");
     o->AddComponent<UnderAgeDisabler>();
+    o->SetActive(false);
     engine->scene().Load();
+    EXPECT_TRUE(bez->activeSelf());
+
+    // The consent framework's answer decides, each time the object is switched on.
+    bool maloletan = true;
+    UnderAgeDisabler::korisnikJeMaloletan = [&] { return maloletan; };
+    o->SetActive(true);
+    EXPECT_FALSE(o->activeSelf());
+    o->SetActive(true);  // switched on again by its screen: off again
     EXPECT_FALSE(o->activeSelf());
     maloletan = false;
     o->SetActive(true);
     EXPECT_TRUE(o->activeSelf());
     UnderAgeDisabler::korisnikJeMaloletan = nullptr;
-    eng::Prefs::Close();
 }
 
 }  // namespace
