@@ -16,6 +16,7 @@
 #include "app/hand_over.h"
 #include "app/options.h"
 #include "app/scene_context.h"
+#include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/desktop_share.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     notes.headless = headless;
     eng::Notifications::Install(eng::MakeDesktopNotifications(notes));
     eng::CameraSystem::Configure(CameraOptions(opt, profile));
-    eng::Audio::OpenDevice();
+    eng::AudioDevice::Open();
 
     int status = 0;
     {
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         engine.RemoveFrameHook(&cameraHook);
     }
     eng::CameraSystem::Shutdown();
-    eng::Audio::CloseDevice();
+    eng::AudioDevice::Close();
     eng::Prefs::Close();
     eng::Log::Info("Velmora stopped");
     eng::Log::CloseFile();
