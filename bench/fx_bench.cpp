@@ -25,8 +25,8 @@
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/jpeg_writer.h"
-#include "tools/overlay_blend.h"
 #include "tests/support/temp_dir.h"
+#include "tools/overlay_blend.h"
 
 namespace {
 
