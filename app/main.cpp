@@ -5,7 +5,9 @@
 // preference store, the device layer, the cameras and sound; then the scene is built and
 // runs in a window, headless under a script, or as the built-in demo when there is no
 // display.
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,9 @@
 #include "app/hand_over.h"
 #include "app/options.h"
 #include "app/scene_context.h"
+#include "camera/kontrola_kamere.h"
+#include "core/komunikacija.h"
+#include "settings/saglasnost.h"
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
@@ -26,6 +31,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/time.h"
 #include "platform/files/files.h"
 #include "platform/frontend/headless.h"
 #if __has_include("platform/frontend/window.h")
@@ -176,6 +182,19 @@ int main(int argc, char** argv) {
     dev.profile = profile;
     dev.headless = headless;
     dev.dataDir = data;
+    dev.clock = [] { return eng::Time::Seconds(); };
+    Saglasnost::pitanjaNaPrvomPokretanju = profile.firstStartQuestions.value_or(!headless);
+    if (profile.clockStart) {
+        // The profile's clock: its start moment plus the run's own time, for every "now"
+        // the application stores or compares (first start, rating wait, picture names).
+        const auto start = std::chrono::system_clock::from_time_t(std::time_t(*profile.clockStart));
+        auto sada = [start] {
+            return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                               std::chrono::duration<double>(eng::Time::Seconds()));
+        };
+        Komunikacija::Sada = sada;
+        kontrolaKamere::Sada = sada;
+    }
     if (opt.demo) dev.picturesDir = DemoAlbumDir(data);
     eng::Device::Install(eng::MakeDesktopDevice(dev));
     eng::ConfigureDesktopShare({headless, data});

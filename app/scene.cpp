@@ -1,7 +1,7 @@
 // Scene assembly: the long-lived single objects, the cameras and every screen root.
 #include "app/scene_context.h"
 
-#include "app/pending_screens.h"
+#include "app/screens/startup_gate.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
 
@@ -43,7 +43,9 @@ void BuildScene(SceneContext& ctx) {
     BuildCameraScreen(ctx);
     BuildStillImageScreens(ctx);
     BuildGalleryScreen(ctx);
-    BuildPendingScreens(ctx);
+    BuildSettingsScreen(ctx);
+    BuildRateDialogs(ctx);
     for (auto& step : ctx.wiring) step();
     ctx.wiring.clear();
+    BuildStartupGate(ctx);
 }

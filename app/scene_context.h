@@ -63,8 +63,8 @@ eng::GameObject* BuildGalleryScreen(SceneContext& ctx);  // "Galerija"
 // The crop screen "CropEkran", the still-image screen "KameraZaSliku" and the picture
 // world "SvetSlike" they share; returns the still-image screen's root.
 eng::GameObject* BuildStillImageScreens(SceneContext& ctx);
+eng::GameObject* BuildSettingsScreen(SceneContext& ctx);  // "Settings" (app/screens/settings_screen.h)
+void BuildRateDialogs(SceneContext& ctx);                // "RateDijalog_1", "RateDijalog_2"
 // The desktop's share sheet ("MeniZaDeljenje"); built before the gallery, so that it takes
 // the input of a frame before the gallery's controls see it.
 eng::GameObject* BuildShareSheet(SceneContext& ctx);
-// Screens whose controllers come later: switchable roots only.
-eng::GameObject* BuildPendingScreens(SceneContext& ctx);

@@ -25,6 +25,7 @@
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
 #include "core/zvuci.h"
+#include "settings/kontrola_settings.h"
 #include "ui/animacije_naslova.h"
 
 namespace {
@@ -346,11 +347,10 @@ void kontrolaKamere::PovratakNaPocetniEkran() {
 }
 
 void kontrolaKamere::Ukljuci_Settings() {
-    Podesavanja::myUlazUSettings = UlazUGaleriju::ulazIzSlikanjaKamere;
     if (TeksturaKamera) TeksturaKamera->Stop();
     if (SlikaPrava) SlikaPrava->localRotation = 0;
-    if (HolderSettings) HolderSettings->SetActive(true);
-    else Log::Error("kontrolaKamere: HolderSettings is not set");
+    if (!kontrolaSettings::Otvori(HolderSettings, UlazUGaleriju::ulazIzSlikanjaKamere))
+        Log::Error("kontrolaKamere: HolderSettings is not set");
 }
 
 void kontrolaKamere::UkljuciGaleriju() {

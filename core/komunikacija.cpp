@@ -88,6 +88,10 @@ Komunikacija::Komunikacija() {
     OnMessage("OdaberiSliku", None([this] { OdaberiSliku(); }));
     OnMessage("ProveriZadnjuSliku", None([this] { ProveriZadnjuSliku(); }));
     OnMessage("MoreApps", None([this] { MoreApps(); }));
+    OnMessage("Rate", None([this] { Rate(); }));
+    OnMessage("MailTo", None([this] { MailTo(); }));
+    OnMessage("LikeUsOnFacebook", None([this] { LikeUsOnFacebook(); }));
+    OnMessage("CalldoradoSettings", None([this] { CalldoradoSettings(); }));
 }
 
 Komunikacija::~Komunikacija() {
@@ -266,6 +270,15 @@ void Komunikacija::OdaberiSliku() {
 
 void Komunikacija::ProveriZadnjuSliku() { MiscellaneousHelper::GetZadnjiFajlSrediIPosaljiPoruku(); }
 
+void Komunikacija::Rate() {
+    eng::Log::Info("Rate");
+    const eng::Status st = eng::Device::Get().OpenUrl(store_app_scheme + package_id);
+    if (st) return;
+    eng::Log::Info("Komunikacija: Rate: " + st.error());
+    MiscellaneousHelper::OpenURL(store_web + "/store/apps/details?id=" + package_id);
+    eng::Log::Info("Market is not installed!");
+}
+
 void Komunikacija::MoreApps() {
     eng::Log::Info("More Apps");
     if (!MiscellaneousHelper::_instance) {
@@ -274,6 +287,25 @@ void Komunikacija::MoreApps() {
     }
     MiscellaneousHelper::OpenURL(more_apps_url);
 }
+
+void Komunikacija::MailTo() {
+    eng::Log::Info("MailTo");
+    if (!MiscellaneousHelper::_instance) {
+        eng::Log::Error("Komunikacija: MailTo: there is no MiscellaneousHelper");
+        return;
+    }
+    MiscellaneousHelper::OpenURL(privacy_policy_url);
+}
+
+void Komunikacija::LikeUsOnFacebook() {
+    eng::Log::Info("Upali Like Us On Facebook");
+    const eng::Status st = eng::Device::Get().OpenUrl("fb://page/" + facebook_page_number);
+    if (st) return;
+    eng::Log::Info("Market not installed!");
+    MiscellaneousHelper::OpenURL("https://www.facebook.com/" + facebook_page_name);
+}
+
+void Komunikacija::CalldoradoSettings() { eng::Log::Info("Upali Calldorado Settings"); }
 
 void Komunikacija::Share_uj_sliku(const std::string& putanja_fajla, const std::string& paket_kojim_se_share_uje) {
     MiscellaneousHelper::Share_Image(putanja_fajla, paket_kojim_se_share_uje);
@@ -397,6 +429,7 @@ void Komunikacija::ProveraZaRate() {
     ++broj_rate_a;
     if (broj_rate_a == 2 && CheckTimeAfterFirstStart() && !eng::Prefs::HasKey("Rateovao")) {
         eng::Prefs::SetInt("Rateovao", 1);
+        eng::Log::Info("Komunikacija: the rating prompt opens (first return to the application)");
         if (RateDijalog_1) RateDijalog_1->SetActive(true);
         else eng::Log::Error("Komunikacija: RateDijalog_1 is not set (rating check)");
     }

@@ -27,6 +27,14 @@ public:
     static inline std::function<std::chrono::system_clock::time_point()> Sada = [] {
         return std::chrono::system_clock::now();
     };
+    // Addresses of the outward links. They are settings with neutral values of this
+    // application's own; a build for a store replaces them.
+    static inline std::string package_id = "org.velmora.camera";          // store package identifier
+    static inline std::string store_app_scheme = "market://details?id=";  // the store application
+    static inline std::string store_web = "https://play.google.com";      // the store's web host
+    static inline std::string privacy_policy_url = "https://velmora.example.org/privacy-policy/";
+    static inline std::string facebook_page_number = "100000000000000";
+    static inline std::string facebook_page_name = "velmora.camera";
     // The store page listing the maker's applications (MoreApps).
     static inline std::string more_apps_url = "https://play.google.com/store/apps/dev?id=velmora";
 
@@ -36,6 +44,7 @@ public:
     eng::GameObject* HolderKamera = nullptr;          // object carrying the live camera controller
     eng::GameObject* kontrola_share_menija = nullptr; // object carrying the in-app gallery controller
     eng::GameObject* RateDijalog_1 = nullptr;         // first rating dialog
+    eng::GameObject* KontrolaSettings = nullptr;      // the settings screen (it registers itself)
 
     bool treba_da_bira_sliku = false;  // sent from the camera flow to the picker, result awaited
     bool izabrana_slika = false;       // the picker delivered a picture since the last clear
@@ -60,7 +69,14 @@ public:
     // Device services for the screens.
     void OdaberiSliku();
     void ProveriZadnjuSliku();
+    // Outward links: the store page to rate (web page when the store application does not
+    // open), the maker's applications, the privacy-policy (feedback) page, the social
+    // page (web page when its application does not open); caller-ID settings is a log line.
+    void Rate();
     void MoreApps();
+    void MailTo();
+    void LikeUsOnFacebook();
+    void CalldoradoSettings();
     void Share_uj_sliku(const std::string& putanja_fajla, const std::string& paket_kojim_se_share_uje);
     void OsveziGaleriju(const std::string& putanja_slike);
 

@@ -91,6 +91,7 @@ void kontrolaPocetniEkran::PrvoPojavljivanje() {
 
     if (n >= 3 && !eng::Prefs::HasKey("Rateovao") && CheckTimeAfterFirstStart()) {
         eng::Prefs::SetInt("Rateovao", 1);
+        eng::Log::Info("kontrolaPocetniEkran: the rating prompt opens (start " + std::to_string(n) + ")");
         if (RateDijalog_1) RateDijalog_1->SetActive(true);
         else eng::Log::Error("kontrolaPocetniEkran: RateDijalog_1 is not set");
     }

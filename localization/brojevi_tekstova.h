@@ -55,6 +55,10 @@ inline constexpr int Posalji_Mejlom = 51;     // "Send by e-mail"
 inline constexpr int Prikazi_U_Folderu = 52;  // "Show in folder"
 inline constexpr int Otvori_Sa = 53;          // "Open with…"
 inline constexpr int Otkazi = 54;             // "Cancel"
-inline constexpr int Broj_Tekstova = 55;
+inline constexpr int Starost_Pitanje = 55;    // "How old are you?" (age screen)
+inline constexpr int Godina = 56;             // "years" (under the age)
+inline constexpr int Cuvamo_Lokalno = 57;     // what the application stores and sends (consent form)
+inline constexpr int Odbij = 58;              // "Decline"
+inline constexpr int Broj_Tekstova = 59;
 
 }  // namespace brojevi_tekstova

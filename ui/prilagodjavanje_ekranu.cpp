@@ -1,6 +1,11 @@
 #include "ui/prilagodjavanje_ekranu.h"
 
+#include <climits>
+
+#include "platform/base/log.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/particles.h"
+#include "platform/prefs/prefs.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 
@@ -58,3 +63,60 @@ void TextSortingLayer::OnEnable() {
 }
 
 void OkreciSe::OnUpdate() { gameObject()->localRotation += brzina_rotacije; }
+
+void PodesiPozicijuUIiPhoneX::OnEnable() {
+    if (!setovanKolicnik) {
+        kolicnik = prilagodjavanje::OdnosEkrana();
+        setovanKolicnik = true;
+    }
+    if (kolicnik < 2.0f || setted) return;
+    setted = true;
+    gameObject()->localPosition.y += posY;
+    eng::Log::Info("rt : " + std::to_string(gameObject()->localPosition.y));
+}
+
+void PodesiPozicijuUIiPhoneXObjekata::OnCreate() {
+    if (setovanKolicnik) return;  // a later object of this kind: its lists wait for SetVrednost
+    kolicnik = prilagodjavanje::OdnosEkrana();
+    setovanKolicnik = true;
+    SetVrednost();
+}
+
+void PodesiPozicijuUIiPhoneXObjekata::SetVrednost() {
+    if (kolicnik < 2.0f || setted) return;
+    setted = true;
+    for (eng::GameObject* t : transformi) {
+        if (!t) continue;
+        t->localPosition.y += posY;
+        eng::Log::Info("rt : " + std::to_string(t->localPosition.y));
+    }
+    for (eng::GameObject* t : transformi2)
+        if (t) t->localPosition.y += posY2;
+}
+
+const eng::Color ParticlesSortingLayers::boje[7] = {
+    {1, 0, 0, 1}, {0, 1, 1, 1}, {1, 0.92156863f, 0.015686275f, 1}, {0, 0, 1, 1},
+    {0, 1, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 1},
+};
+
+void ParticlesSortingLayers::OnEnable() {
+    auto* sistem = gameObject()->GetComponent<eng::ParticleSystem>();
+    if (!sistem) return;
+    sistem->sortingLayer = eng::SortingLayers::Id(ime_lejera);
+    sistem->sortingOrder = rb_u_lejeru;
+    if (random_pocetna_boja) sistem->startColor = boje[std::uniform_int_distribution<int>(0, 6)(generator)];
+}
+
+bool UnderAgeDisabler::PodrazumevaniOdgovor() {
+    constexpr const char* kKljuc = "userAgePrefsKey";
+    constexpr int kGranica = 13;
+    if (!eng::Prefs::HasKey(kKljuc)) return false;
+    // A value that is no whole number reads differently with different defaults.
+    const int a = eng::Prefs::GetInt(kKljuc, INT_MIN), b = eng::Prefs::GetInt(kKljuc, INT_MAX);
+    return a == b && a < kGranica;
+}
+
+void UnderAgeDisabler::OnEnable() {
+    const bool maloletan = korisnikJeMaloletan ? korisnikJeMaloletan() : PodrazumevaniOdgovor();
+    if (maloletan) gameObject()->SetActive(false);
+}

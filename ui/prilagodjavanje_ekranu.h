@@ -5,7 +5,10 @@
 // divided by width in pixels; "tall" means 2.0 and more.
 #pragma once
 
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/object.h"
@@ -63,6 +66,57 @@ class TextSortingLayer : public eng::Component {
 public:
     std::string NameOfSortingLayer = "Default";
     int SortingLayerOrder = 0;
+    void OnEnable() override;
+};
+
+// On tall screens the element's anchored position (its local position) moves up by posY,
+// once per element however often it is switched on. The ratio is taken once per run, by
+// the first element of this kind.
+class PodesiPozicijuUIiPhoneX : public eng::Component {
+public:
+    float posY = 0;
+    bool setted = false;
+    static inline float kolicnik = 1;
+    static inline bool setovanKolicnik = false;
+    void OnEnable() override;
+};
+
+// The same shift for two lists of elements (posY for transformi, posY2 for transformi2),
+// applied by the first object of this kind when it is created; a later one applies its
+// own lists through SetVrednost. Its ratio is its own kind's, taken once per run.
+class PodesiPozicijuUIiPhoneXObjekata : public eng::Component {
+public:
+    float posY = 0;
+    std::vector<eng::GameObject*> transformi;
+    float posY2 = 0;
+    std::vector<eng::GameObject*> transformi2;
+    bool setted = false;
+    static inline float kolicnik = 1;
+    static inline bool setovanKolicnik = false;
+    void OnCreate() override;
+    void SetVrednost();
+};
+
+// Sets the sorting layer and order of the object's particle system each time it is
+// switched on and, with random_pocetna_boja, gives it one of seven start colours.
+class ParticlesSortingLayers : public eng::Component {
+public:
+    std::string ime_lejera = "Default";
+    int rb_u_lejeru = 0;
+    bool random_pocetna_boja = false;
+    // The seven start colours: red, cyan, yellow, blue, green, magenta, white.
+    static const eng::Color boje[7];
+    std::mt19937 generator{std::random_device{}()};  // tests may seed it
+    void OnEnable() override;
+};
+
+// Switches its own object off, each time it is switched on, when the user is under age.
+class UnderAgeDisabler : public eng::Component {
+public:
+    // The consent framework's answer; without one, the stored age of the age screen
+    // ("userAgePrefsKey") is read: under age means an age is stored and it is below 13.
+    static inline std::function<bool()> korisnikJeMaloletan;
+    static bool PodrazumevaniOdgovor();
     void OnEnable() override;
 };
 

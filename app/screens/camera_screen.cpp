@@ -35,6 +35,7 @@
 #include "platform/engine/resources.h"
 #include "platform/grading/grading.h"
 #include "platform/text/font.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -397,6 +398,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     k->dugme_more_apps =
         camera_looks::DugmeDonjegReda(kontrole, "dugme_more_apps", {1.75f, donjiRedY, kZDugmici}, eng::icons::kApps);
     interfejs->dugme_more_apps = k->dugme_more_apps;
+    k->dugme_more_apps->AddComponent<UnderAgeDisabler>();  // not offered to under-age users
 
     // The countdown digits over the view.
     eng::GameObject* tajmer =

@@ -19,6 +19,7 @@
 #include "share/kontrola_share_menija.h"
 #include "share/kontrola_share_menija_treci_red.h"
 #include "share/kontrola_share_menija_za_redove.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
     const eng::Vec2 vel{std::min(2.6f, sirinaSveta * 0.5f), 0.56f};
     eng::GameObject* b = r3->CreateChild("dugme_more_apps");
     b->layer = kLayerUI;
+    b->AddComponent<UnderAgeDisabler>();  // not offered to under-age users
     b->AddComponent<eng::BoxCollider>(eng::Vec3{vel.x, vel.y, 0});
     eng::GameObject* delovi = b->CreateChild("delovi");
     delovi->layer = kLayerUI;

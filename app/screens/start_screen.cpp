@@ -9,8 +9,10 @@
 #include "app/ui_build.h"
 #include "localization/brojevi_tekstova.h"
 #include "core/kontrola_pocetni_ekran.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/resources.h"
 #include "platform/text/font.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -65,11 +67,43 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     root->SetActive(true);
     const float w = ctx.worldWidth(), h = ctx.worldHeight();
 
-    // Background: a dark gradient with a soft warm glow behind the logo.
+    // Background: a dark gradient with a soft warm glow behind the logo. The glow is as
+    // wide as the screen's width allows on ordinary screens; on tall ones (narrow for
+    // their height) it keeps its size, so it still fills the space around the title.
     ui::Sprite(root, "pozadina", {0, 0, 1.0f}, {w, h}, eng::Color::White(),
                Gradijent({0.11f, 0.115f, 0.14f, 1}, {0.025f, 0.027f, 0.032f, 1}), -10);
-    ui::Sprite(root, "sjaj", {0, 2.3f, 0.9f}, {w * 1.3f, w * 1.3f}, eng::Color::White(),
-               Sjaj({1.0f, 0.62f, 0.25f, 0.22f}), -9);
+    eng::GameObject* pozadine = root->CreateChild("pozadine_sjaja");
+    pozadine->layer = kLayerUI;
+    auto* patch = pozadine->AddComponent<MainScreenButtonsPatchS8>();
+    const eng::TexturePtr sjaj = Sjaj({1.0f, 0.62f, 0.25f, 0.22f});
+    patch->bckStandard = ui::Sprite(pozadine, "sjaj", {0, 2.3f, 0.9f}, {w * 1.3f, w * 1.3f}, eng::Color::White(), sjaj, -9);
+    patch->bckS8 = ui::Sprite(pozadine, "sjaj_visok", {0, 2.3f, 0.9f}, {7.2f, 7.2f}, eng::Color::White(), sjaj, -9);
+
+    // Soft amber sparks drifting out from behind the logo, the cloud turning slowly.
+    {
+        eng::GameObject* iskre = root->CreateChild("iskre");
+        iskre->layer = kLayerUI;
+        iskre->localPosition = {0, 2.55f, 0.7f};
+        auto* ps = iskre->AddComponent<eng::ParticleSystem>();
+        ps->rate = 7;
+        ps->lifetime = 3.6f;
+        ps->maxParticles = 32;
+        ps->speed = 0.32f;
+        ps->speedVariation = 0.45f;
+        ps->size = 0.16f;
+        ps->sizeVariation = 0.5f;
+        ps->startColor = {1.0f, 0.74f, 0.36f, 0.8f};
+        ps->outward = true;
+        ps->emitRadius = 0.7f;
+        ps->spread = 25;
+        ps->fadeIn = 0.2f;
+        ps->fadeOut = 0.6f;
+        ps->prewarm = true;
+        ps->sprite = Sjaj({1, 1, 1, 1});
+        auto* sloj = iskre->AddComponent<ParticlesSortingLayers>();
+        sloj->rb_u_lejeru = -5;  // over the glow, under the logo and the texts
+        iskre->AddComponent<OkreciSe>();
+    }
 
     // Logo and name.
     ui::Sprite(root, "logo_krug", {0, 2.55f, 0.5f}, {1.5f, 1.5f}, eng::Color::White(),
@@ -92,7 +126,9 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     kamera.captionText = brojevi_tekstova::Kamera;
     kamera.captionSize = 0.3f;
     kamera.round = false;
+    // On tall screens the buttons sit lower, nearer the thumb, with more air under the title.
     k->dugme_camera = ui::Button(root, "dugme_camera", {0, -1.05f, 0}, {w * 0.78f, 1.45f}, kamera, 1);
+    k->dugme_camera->AddComponent<PodesiPozicijuTransformiPhoneX>()->posY = -1.4f;
 
     ui::ButtonLook sporedno;
     sporedno.face = {0.17f, 0.175f, 0.2f, 1};
@@ -108,6 +144,10 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     sporedno.caption = "More apps";
     sporedno.captionText = brojevi_tekstova::Jos_Aplikacija;
     k->dugme_more_apps = ui::Button(root, "dugme_more_apps", {bx, by, 0}, {bw, 1.55f}, sporedno, 1);
+    for (eng::GameObject* b : {k->dugme_gallery, k->dugme_more_apps})
+        b->AddComponent<PodesiPozicijuTransformiPhoneX>()->posY = by - 0.4f;
+    // The maker's other applications are not offered to under-age users.
+    k->dugme_more_apps->AddComponent<UnderAgeDisabler>();
 
     ctx.wiring.push_back([&ctx, k] {
         DodajSpisak(k->objekti_koji_se_ukljucuju_za_kameru, ctx.Require("KameraEkran"));

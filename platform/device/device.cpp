@@ -149,6 +149,10 @@ public:
     }
 
     bool IsNetworkAvailable() override {
+        if (opt_.profile.networkOnAfter) {
+            const double t = opt_.clock ? opt_.clock() : 0.0;
+            return t >= *opt_.profile.networkOnAfter;
+        }
         if (opt_.profile.networkAvailable) return *opt_.profile.networkAvailable;
         struct ifaddrs* list = nullptr;
         if (getifaddrs(&list) != 0) {

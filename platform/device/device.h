@@ -40,6 +40,13 @@ struct DeviceProfile {
     std::set<std::string> installedPackages;
     std::map<std::string, PermissionAnswer> permissions;  // missing: granted
     std::optional<bool> networkAvailable;                 // missing: asked of the system
+    // The network is off until this many seconds of the application's clock, then on.
+    std::optional<double> networkOnAfter;
+    // Local date and time at the start of the run (seconds since 1970); missing: the real one.
+    std::optional<int64_t> clockStart;
+    // Whether the first start asks the user's age and shows the consent form; missing:
+    // yes in a window, no in an unattended (headless) run.
+    std::optional<bool> firstStartQuestions;
     std::optional<std::vector<CameraSpec>> cameras;       // missing: the --camera choice
     int versionCode = 0;          // 0: the build's
     std::string versionName;      // "": the build's
@@ -100,6 +107,8 @@ struct DesktopDeviceOptions {
     // "" = Files::PersistentDataPath().
     std::string dataDir;
     std::string picturesDir;        // "" = Files::PicturesDir()
+    // Seconds of the application's clock (for the profile's network_on_after).
+    std::function<double()> clock;
     // Runs on the logic thread after MoveAppToBackground paused the engine (the window
     // frontend minimises its window here).
     std::function<void()> onMoveToBackground;

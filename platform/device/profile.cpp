@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -268,6 +271,36 @@ Result<DeviceProfile> DeviceProfile::Parse(const std::string& text) {
             if (value == "on") p.networkAvailable = true;
             else if (value == "off") p.networkAvailable = false;
             else return fail("network must be on or off, got " + Quote(value));
+        } else if (key == "network_on_after") {
+            std::string v(value);
+            char* end = nullptr;
+            const double secs = v.empty() ? -1 : std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(secs >= 0) || secs > 1e6)
+                return fail("network_on_after must be seconds from 0 to 1000000, got " + Quote(value));
+            p.networkOnAfter = secs;
+        } else if (key == "first_start_questions") {
+            if (value == "on") p.firstStartQuestions = true;
+            else if (value == "off") p.firstStartQuestions = false;
+            else return fail("first_start_questions must be on or off, got " + Quote(value));
+        } else if (key == "clock") {
+            int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, n = 0;
+            std::string v(value);
+            std::tm t{};
+            if (std::sscanf(v.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &n) != 6 ||
+                size_t(n) != v.size() || y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
+                mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0)
+                return fail("clock must be a local date and time \"YYYY-MM-DD HH:MM:SS\", got " + Quote(value));
+            t.tm_year = y - 1900;
+            t.tm_mon = mo - 1;
+            t.tm_mday = d;
+            t.tm_hour = h;
+            t.tm_min = mi;
+            t.tm_sec = se;
+            t.tm_isdst = -1;
+            const std::time_t tt = std::mktime(&t);
+            if (tt == std::time_t(-1) || t.tm_mday != d)
+                return fail("clock is not a date and time: " + Quote(value));
+            p.clockStart = int64_t(tt);
         } else if (key == "camera") {
             CameraSpec cam;
             if (!ParseCamera(value, cam, err)) return fail(err);
@@ -293,6 +326,8 @@ Result<DeviceProfile> DeviceProfile::Parse(const std::string& text) {
             return fail("unknown key " + Quote(key));
         }
     }
+    if (p.networkOnAfter && p.networkAvailable)
+        return Fail("Device profile: network and network_on_after cannot both be given");
     return p;
 }
 

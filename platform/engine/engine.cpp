@@ -65,7 +65,8 @@ void Engine::RemoveFrameHook(FrameHook* hook) { hooks_.erase(std::remove(hooks_.
 //    a task sees what this frame's updates decided; a task started during the phase
 //    first resumes in a later frame.
 //  - Animation: the clips playing at the start of the phase advance by the frame's time
-//    and fire their events. After updates and tasks, so a clip started in them moves in
+//    and fire their events; the particle systems with an emission or live particles
+//    age, move and emit by it. After updates and tasks, so a clip started in them moves in
 //    the same frame; before the late update, so OnLateUpdate sees the final poses.
 //  - OnLateUpdate, for what follows everything that moved this frame.
 //  - Render, then the screen captures requested so far (a capture asked for in this

@@ -2,7 +2,8 @@
 //
 // Draw order within a camera: sorting layer, then order in layer, then distance from
 // the camera (farther first), then tree order. Every drawable is a quad centred on its
-// object (its size × the object's world scale), rotated with the object, alpha blended.
+// object (its size × the object's world scale), rotated with the object, alpha blended;
+// a particle system (platform/engine/particles.h) is one such quad per live particle.
 #pragma once
 
 #include <memory>

@@ -155,6 +155,34 @@ int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t
     return UprightPixels<T, B>(d, len, t, dtx, v, tint);
 }
 
+__attribute__((target("avx2"))) int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep,
+                                                    bool up, int count) {
+    int m = 0;
+    for (; m + 8 <= count; m += 8, d += 32, s += 8 * sStep) {
+        __m256i r[8];
+        for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * sStep));
+        // Pairs, then quads of texel rows interleaved: u[n] holds texel column n (lane 0)
+        // and n + 4 (lane 1) of texel rows 0–3, u[4 + n] the same of rows 4–7.
+        __m256i u[8];
+        for (int h = 0; h < 8; h += 4) {
+            const __m256i t0 = _mm256_unpacklo_epi32(r[h], r[h + 1]), t1 = _mm256_unpackhi_epi32(r[h], r[h + 1]);
+            const __m256i t2 = _mm256_unpacklo_epi32(r[h + 2], r[h + 3]), t3 = _mm256_unpackhi_epi32(r[h + 2], r[h + 3]);
+            u[h + 0] = _mm256_unpacklo_epi64(t0, t2);
+            u[h + 1] = _mm256_unpackhi_epi64(t0, t2);
+            u[h + 2] = _mm256_unpacklo_epi64(t1, t3);
+            u[h + 3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+        __m256i col[8];
+        for (int n = 0; n < 4; ++n) {
+            col[n] = _mm256_permute2x128_si256(u[n], u[4 + n], 0x20);
+            col[n + 4] = _mm256_permute2x128_si256(u[n], u[4 + n], 0x31);
+        }
+        for (int n = 0; n < 8; ++n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(n) * dStride), col[up ? n : 7 - n]);
+    }
+    return m;
+}
+
 __attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count) {
     const __m256i zero = _mm256_setzero_si256();
     int n = 0;
@@ -196,6 +224,7 @@ int UprightPixelsAvx2(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uin
 template int UprightPixelsAvx2<Tint::Plain, Blend::Store>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
 template int UprightPixelsAvx2<Tint::Plain, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
 template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
+int TurnedRowsAvx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
 int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
 

@@ -5,6 +5,7 @@
 // Internal to platform/render.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/raster_lanes.h"
@@ -26,6 +27,11 @@ int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t
 // The largest step (in 16.16) UprightPixelsAvx2 takes: its coordinates are 32-bit and
 // eight steps of up to 256 texels stay far inside that range.
 inline constexpr int64_t kAvx2MaxStep = int64_t(256) << kFixedBits;
+
+// Eight rows of a picture turned by 90°, copied (no filtering): pixel m of row n
+// (d + n·dStride) is texel cmin + (up ? n : 7 − n) of texel row m (s + m·sStep, s at
+// texel cmin). Blocks of 8 × 8 are transposed in registers.
+int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep, bool up, int count);
 
 // Premultiplied pixels s over d.
 int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);

@@ -22,7 +22,8 @@
 // picture is drawn at the higher resolution rather than enlarged afterwards.
 //
 // Draw order within a camera: sorting layer order, order in layer, farther first
-// (larger world z, since cameras look along +z), then tree order. Text labels are drawn
+// (larger world z, since cameras look along +z), then tree order (the particles of one
+// system oldest first). Text labels are drawn
 // upright and unmirrored whatever the rotation or sign of their object's scale.
 //
 // Before the first camera the whole frame is cleared to opaque black. Everything the
@@ -47,6 +48,7 @@
 
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/scene.h"
 #include "platform/render/mipmap.h"
@@ -84,6 +86,7 @@ struct DrawItem {
     int layerOrder = 0, order = 0;
     float z = 0;
     int tree = 0;
+    int sub = 0;                // the particle's place in its system (birth order)
     bool text = false;
     raster::Quad quad;          // quads; for text only quad.bounds is used
     int glyphBegin = 0, glyphEnd = 0;
@@ -436,6 +439,46 @@ struct SceneRenderer::Impl {
         Push(item, e, m);
     }
 
+    // Every live particle as a quad of its size at its place in the system's space, with
+    // the system's sprite (or its colour alone), oldest first.
+    void AddParticles(const View& view, const RenderableEntry& e, const Affine2D& m, const ParticleSystem& ps) {
+        const int n = ps.aliveCount();
+        if (n == 0) return;
+        const Image* texels = nullptr;
+        bool opaque = false;
+        const raster::ClearRun* clearRuns = nullptr;
+        if (ps.sprite) {
+            if (ps.sprite->image.empty()) return;
+            texels = Prepared(ps.sprite, opaque, clearRuns);
+            if (!texels) return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const ParticleSystem::Particle& p = ps.particle(i);
+            if (!(p.size > 0)) continue;
+            DrawItem item;
+            raster::Quad& q = item.quad;
+            Affine2D pm = m;
+            pm.tx = m.a * p.position.x + m.c * p.position.y + m.tx;
+            pm.ty = m.b * p.position.x + m.d * p.position.y + m.ty;
+            if (!MapQuad(view, pm, p.size, p.size, q)) continue;
+            Color c = p.color;
+            c.a = ps.ParticleAlpha(p);
+            Premultiplied(c, ps.alpha, q.tint);
+            if (q.tint[3] == 0) continue;
+            if (texels) {
+                q.texture = texels;
+                q.opaqueTexture = opaque;
+                q.clearRuns = clearRuns;
+                q.wrap = ps.sprite->wrap;
+                q.bilinear = ps.sprite->filter == FilterMode::Bilinear;
+                item.textureVersion = ps.sprite->version();
+                MapTexels(q, texels->width, texels->height, 1, 0, 1, 0);
+            }
+            item.sub = i;
+            Push(item, e, pm);
+        }
+    }
+
     void AddText(const View& view, const RenderableEntry& e, const Affine2D& m, const TextLabel& label) {
         if (label.text.empty()) return;
         const double scaleY = std::hypot(m.c, m.d), scaleX = std::hypot(m.a, m.b);
@@ -574,13 +617,15 @@ struct SceneRenderer::Impl {
             Affine2D m = e.object->WorldMatrix();
             CleanMatrix(m);
             if (auto* label = dynamic_cast<TextLabel*>(&r)) AddText(view, e, m, *label);
+            else if (auto* ps = dynamic_cast<ParticleSystem*>(&r)) AddParticles(view, e, m, *ps);
             else AddQuad(view, e, m);
         }
         std::sort(items.begin() + std::ptrdiff_t(begin), items.end(), [](const DrawItem& a, const DrawItem& b) {
             if (a.layerOrder != b.layerOrder) return a.layerOrder < b.layerOrder;
             if (a.order != b.order) return a.order < b.order;
             if (a.z != b.z) return a.z > b.z;
-            return a.tree < b.tree;
+            if (a.tree != b.tree) return a.tree < b.tree;
+            return a.sub < b.sub;
         });
         pass.endItem = items.size();
         for (size_t i = begin; i < pass.endItem; ++i) {

@@ -18,6 +18,7 @@
 #include "platform/device/notifications.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
 #include "platform/prefs/prefs.h"
 #include "tests/support/log_expectations.h"
@@ -133,6 +134,14 @@ protected:
 
 TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     ExpectTouchAreasApart("start screen", "PocetniEkran");
+    // The start screen's glow for its shape, and its sparks alive and turning.
+    const bool visok = float(GetParam().h) / float(GetParam().w) > 1.8f;
+    EXPECT_EQ(engine->scene().Find("PocetniEkran/pozadine_sjaja/sjaj_visok")->activeSelf(), visok);
+    EXPECT_EQ(engine->scene().Find("PocetniEkran/pozadine_sjaja/sjaj")->activeSelf(), !visok);
+    eng::GameObject* iskre = engine->scene().Find("PocetniEkran/iskre");
+    ASSERT_NE(iskre, nullptr);
+    EXPECT_GT(iskre->GetComponent<eng::ParticleSystem>()->aliveCount(), 10);
+    EXPECT_GT(iskre->localRotation, 0.0f);
     eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
     ASSERT_NE(pocetni, nullptr);
     pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");

@@ -1,13 +1,18 @@
 // The screen-shape components on screens of the ratios where they change their minds, the
-// edge pinning, the touch-area fitting, the draw order and the turning decoration.
+// edge pinning, the touch-area fitting, the draw order, the particles' colour rule, the
+// turning decoration and the under-age hiding.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
+#include "platform/prefs/prefs.h"
 #include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
@@ -129,6 +134,116 @@ TEST(PrilagodjavanjeEkranu, DrawOrderAndTurning) {
     EXPECT_EQ(r->sortingOrder, 7);
     for (int i = 0; i < 60; ++i) engine->Frame();  // one second at 60 frames per second
     EXPECT_NEAR(ukras->localRotation, 6.0f, 1e-3) << "0.1 degrees a frame: 6 degrees a second";
+}
+
+TEST(PrilagodjavanjeEkranu, UiShiftsApplyOncePerElementOnTallScreens) {
+    for (const auto& [w, h, visok] : {std::tuple{1080, 2159, false}, {1080, 2160, true}, {1080, 2400, true}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        PodesiPozicijuUIiPhoneX::setovanKolicnik = false;  // a new run
+        PodesiPozicijuUIiPhoneXObjekata::setovanKolicnik = false;
+        auto engine = Ekran(w, h);
+        eng::Scene& scena = engine->scene();
+        eng::GameObject* el = scena.CreateObject("natpis");
+        el->localPosition = {0.2f, 1, 0};
+        el->AddComponent<PodesiPozicijuUIiPhoneX>()->posY = 0.5f;
+        eng::GameObject* a = scena.CreateObject("a");
+        eng::GameObject* b = scena.CreateObject("b");
+        auto* prvi = scena.CreateObject("prvi")->AddComponent<PodesiPozicijuUIiPhoneXObjekata>();
+        prvi->transformi = {a, nullptr};
+        prvi->posY = -0.4f;
+        prvi->transformi2 = {b};
+        prvi->posY2 = 0.3f;
+        eng::GameObject* c = scena.CreateObject("c");
+        auto* drugi = scena.CreateObject("drugi")->AddComponent<PodesiPozicijuUIiPhoneXObjekata>();
+        drugi->transformi = {c};
+        drugi->posY = 1;
+        scena.Load();
+        EXPECT_FLOAT_EQ(el->localPosition.y, visok ? 1.5f : 1);
+        EXPECT_FLOAT_EQ(el->localPosition.x, 0.2f);
+        EXPECT_EQ(eng::Log::Contains(eng::LogLevel::Info, "rt : 1.500000"), visok);
+        el->SetActive(false);
+        el->SetActive(true);
+        EXPECT_FLOAT_EQ(el->localPosition.y, visok ? 1.5f : 1) << "not shifted a second time";
+        EXPECT_FLOAT_EQ(a->localPosition.y, visok ? -0.4f : 0);
+        EXPECT_FLOAT_EQ(b->localPosition.y, visok ? 0.3f : 0);
+        EXPECT_FLOAT_EQ(c->localPosition.y, 0) << "a later object of the kind waits for SetVrednost";
+        drugi->SetVrednost();
+        drugi->SetVrednost();
+        EXPECT_FLOAT_EQ(c->localPosition.y, visok ? 1 : 0);
+        prvi->SetVrednost();
+        EXPECT_FLOAT_EQ(a->localPosition.y, visok ? -0.4f : 0) << "once per object";
+
+        // The ratio is taken once per run: a later element on another screen uses it.
+        engine.reset();
+        auto drugiEkran = Ekran(1080, 1920);
+        eng::GameObject* kasnije = drugiEkran->scene().CreateObject("kasnije");
+        kasnije->AddComponent<PodesiPozicijuUIiPhoneX>()->posY = 0.5f;
+        drugiEkran->scene().Load();
+        EXPECT_FLOAT_EQ(kasnije->localPosition.y, visok ? 0.5f : 0);
+    }
+}
+
+TEST(PrilagodjavanjeEkranu, ParticlesTakeTheirLayerAndOneOfSevenStartColours) {
+    auto engine = Ekran(1080, 1920);
+    eng::Scene& scena = engine->scene();
+    eng::GameObject* o = scena.CreateObject("iskre");
+    auto* sistem = o->AddComponent<eng::ParticleSystem>();
+    sistem->startColor = {0.9f, 0.6f, 0.2f, 0.8f};
+    auto* sloj = o->AddComponent<ParticlesSortingLayers>();
+    sloj->ime_lejera = "Cestice";
+    sloj->rb_u_lejeru = 4;
+    scena.Load();
+    EXPECT_EQ(sistem->sortingLayer, eng::SortingLayers::Id("Cestice"));
+    EXPECT_EQ(sistem->sortingOrder, 4);
+    EXPECT_EQ(sistem->startColor, (eng::Color{0.9f, 0.6f, 0.2f, 0.8f})) << "without the random colour, left as set up";
+
+    sloj->random_pocetna_boja = true;
+    sloj->generator.seed(5);
+    int vidjeno[7] = {};
+    for (int i = 0; i < 700; ++i) {
+        o->SetActive(false);
+        o->SetActive(true);
+        int k = 0;
+        while (k < 7 && !(sistem->startColor == ParticlesSortingLayers::boje[k])) ++k;
+        ASSERT_LT(k, 7) << "not one of the seven colours";
+        ++vidjeno[k];
+    }
+    for (int k = 0; k < 7; ++k) EXPECT_GT(vidjeno[k], 60) << "colour " << k << " comes as often as the others";
+    EXPECT_EQ(ParticlesSortingLayers::boje[2], (eng::Color{1, 0.92156863f, 0.015686275f, 1})) << "yellow";
+}
+
+TEST(PrilagodjavanjeEkranu, UnderAgeUsersDoNotSeeWhatIsMarked) {
+    (void)eng::Prefs::Open("");
+    eng::Prefs::DeleteAll();
+    struct Slucaj { int godine; bool vidi; };  // -100: no age stored
+    for (const Slucaj& s : {Slucaj{-100, true}, {12, false}, {13, true}, {40, true}, {0, false}}) {
+        SCOPED_TRACE(s.godine);
+        if (s.godine == -100) eng::Prefs::DeleteKey("userAgePrefsKey");
+        else eng::Prefs::SetInt("userAgePrefsKey", s.godine);
+        auto engine = Ekran(1080, 1920);
+        eng::GameObject* o = engine->scene().CreateObject("dugme_more_apps");
+        o->AddComponent<UnderAgeDisabler>();
+        engine->scene().Load();
+        EXPECT_EQ(o->activeSelf(), s.vidi);
+        o->SetActive(true);  // switched on again by its screen: off again
+        EXPECT_EQ(o->activeSelf(), s.vidi);
+    }
+    eng::Prefs::SetString("userAgePrefsKey", "twelve");
+    EXPECT_FALSE(UnderAgeDisabler::PodrazumevaniOdgovor()) << "an unreadable age is no age";
+
+    // The consent framework's answer, when it gives one, decides.
+    bool maloletan = true;
+    UnderAgeDisabler::korisnikJeMaloletan = [&] { return maloletan; };
+    auto engine = Ekran(1080, 1920);
+    eng::GameObject* o = engine->scene().CreateObject("dugme_more_apps");
+    o->AddComponent<UnderAgeDisabler>();
+    engine->scene().Load();
+    EXPECT_FALSE(o->activeSelf());
+    maloletan = false;
+    o->SetActive(true);
+    EXPECT_TRUE(o->activeSelf());
+    UnderAgeDisabler::korisnikJeMaloletan = nullptr;
+    eng::Prefs::Close();
 }
 
 }  // namespace

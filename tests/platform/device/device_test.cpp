@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,33 @@ TEST_F(DesktopDeviceTest, PermissionsAreAnsweredBetweenFramesFromTheProfile) {
               2);
     EXPECT_TRUE(Log::Contains(
         "Device: permission android.permission.WRITE_EXTERNAL_STORAGE requested \u2192 granted"));
+}
+
+TEST_F(DesktopDeviceTest, NetworkComesUpAtTheProfilesTimeAndTheClockIsLocal) {
+    auto p = DeviceProfile::Parse("network_on_after = 2.5\nclock = 2026-03-01 08:30:15\n");
+    ASSERT_TRUE(p.ok()) << p.error();
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 2;
+    t.tm_mday = 1;
+    t.tm_hour = 8;
+    t.tm_min = 30;
+    t.tm_sec = 15;
+    t.tm_isdst = -1;
+    ASSERT_TRUE(p->clockStart.has_value());
+    EXPECT_EQ(*p->clockStart, int64_t(std::mktime(&t)));
+
+    double sada = 0;
+    DesktopDeviceOptions o;
+    o.profile = *p;
+    o.headless = true;
+    o.dataDir = data_.string();
+    o.clock = [&sada] { return sada; };
+    auto dev = MakeDesktopDevice(std::move(o));
+    for (const auto& [vreme, mreza] : std::vector<std::pair<double, bool>>{{0, false}, {2.49, false}, {2.5, true}, {9, true}}) {
+        sada = vreme;
+        EXPECT_EQ(dev->IsNetworkAvailable(), mreza) << vreme;
+    }
 }
 
 TEST_F(DesktopDeviceTest, ProfileAnswersQueries) {
