@@ -21,6 +21,7 @@
 #include "camera/kontrola_kamere.h"
 #include "core/komunikacija.h"
 #include "settings/saglasnost.h"
+#include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
 #include "platform/camera/capture.h"
 #include "platform/device/desktop_share.h"
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
     notes.headless = headless;
     eng::Notifications::Install(eng::MakeDesktopNotifications(notes));
     eng::CameraSystem::Configure(CameraOptions(opt, profile));
-    eng::Audio::OpenDevice();
+    eng::AudioDevice::Open();
 
     int status = 0;
     {
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
         engine.RemoveFrameHook(&cameraHook);
     }
     eng::CameraSystem::Shutdown();
-    eng::Audio::CloseDevice();
+    eng::AudioDevice::Close();
     eng::Prefs::Close();
     eng::Log::Info("Velmora stopped");
     eng::Log::CloseFile();

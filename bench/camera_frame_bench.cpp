@@ -45,6 +45,7 @@
 #include "platform/frontend/window.h"
 #include "platform/grading/grading.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ double Median(std::vector<double> v) {
 struct KameraScena {
     explicit KameraScena(int threads, bool otvoriKameru = true, bool realClock = false) {
         eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
         eng::Files::SetPersistentDataPath(folder);
         (void)eng::Prefs::Open("");
         eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
@@ -121,8 +120,6 @@ struct KameraScena {
         engine.reset();
         eng::CameraSystem::Shutdown();
         eng::Prefs::Close();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
     // What the live view needs to be real: a 1920 × 1080 capture, grading on, an overlay.
     std::string Problem() const {
@@ -136,7 +133,8 @@ struct KameraScena {
         return "";
     }
 
-    std::string folder;
+    testsupport::TempDir temp{"bench"};  // removed after everything below it
+    std::string folder = temp.path();
     CameraHook hook;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;

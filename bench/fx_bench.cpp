@@ -25,6 +25,7 @@
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/jpeg_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tools/overlay_blend.h"
 
 namespace {
@@ -34,12 +35,11 @@ const std::string kTool = std::string(VELMORA_BINARY_DIR) + "/tools/velmora-fx";
 const std::string kPhoto = "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
 
 struct Work {
-    std::string dir, jpeg12, jpeg48;
+    testsupport::TempDir temp{"fx-bench"};
+    std::string dir = temp.path(), jpeg12, jpeg48;
     bool ok = false;
     Work() {
-        char tmpl[] = "/tmp/velmora-fx-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
+        if (dir.empty()) return;
         auto photo = eng::LoadImageFile(kPhoto);
         if (!photo || photo->width < 4000 || photo->height < 3000) return;
         eng::Image crop(4000, 3000);
@@ -52,10 +52,6 @@ struct Work {
         jpeg48 = dir + "/photo48.jpg";
         auto a = eng::EncodeJpeg(crop), b = eng::EncodeJpeg(big);
         ok = a && b && eng::Files::WriteAll(jpeg12, *a).ok() && eng::Files::WriteAll(jpeg48, *b).ok();
-    }
-    ~Work() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -38,6 +38,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,15 +50,8 @@ std::map<std::string, double>& Rezultati() { return g_rezultati; }
 
 // A temporary data folder, removed at the end.
 struct Folder {
-    std::filesystem::path put;
-    Folder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-gallery-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) put = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        if (!put.empty()) std::filesystem::remove_all(put, ec);
-    }
+    testsupport::TempDir temp{"gallery-bench"};
+    std::filesystem::path put = temp.path();
 };
 
 // The application's scene on a 1080x1920 screen, loaded, with the data in `dir`.

@@ -35,6 +35,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/png_compact.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -97,21 +98,16 @@ using imaging_test::LibpngEncodeDefault;
 // ---- fixtures shared by the benchmarks ----------------------------------------------
 
 struct Workspace {
-    std::string dir;
+    testsupport::TempDir temp{"imaging-bench"};
+    std::string dir = temp.path();
     std::string tempFile;  // the screen capture, uncompressed
     Image frame;
     Image square;
     Workspace() {
-        char tmpl[] = "/tmp/velmora-imaging-bench-XXXXXX";
-        if (mkdtemp(tmpl)) dir = tmpl;
         frame = PhotoFrame(kScreenW, kScreenH);
         square = frame.BlockFromBottomLeft(0, kSquareBottom, kScreenW, kSquare);
         tempFile = dir + "/Photo1240131235907.png";
         if (!eng::WritePngFile(tempFile, frame, PngLevel::Stored).ok()) dir.clear();
-    }
-    ~Workspace() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -17,16 +17,16 @@
 #include "platform/base/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/text/glyph_cache.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 struct Scena {
-    std::filesystem::path folder;
+    testsupport::TempDir temp{"lang-bench"};
+    std::filesystem::path folder = temp.path();
     std::unique_ptr<ScenaZaTekstove> scena;
     Spisak_Tekstova* spisak = nullptr;
     Scena() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-lang-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) folder = tmpl;
         eng::Log::SetStderrLevel(eng::LogLevel::Off);
         scena = std::make_unique<ScenaZaTekstove>(1080, 1920, folder.string());
         spisak = scena->spisak;
@@ -34,8 +34,6 @@ struct Scena {
     ~Scena() {
         scena.reset();
         eng::Prefs::Close();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/temp_dir.h"
 
 namespace bench_scene {
 
@@ -36,8 +37,6 @@ public:
 struct RealScene {
     explicit RealScene(int threads) {
         eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
         eng::Files::SetPersistentDataPath(folder);
         (void)eng::Prefs::Open("");
         eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
@@ -67,13 +66,12 @@ struct RealScene {
         engine.reset();
         eng::CameraSystem::Shutdown();
         eng::Prefs::Close();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
     RealScene(const RealScene&) = delete;
     RealScene& operator=(const RealScene&) = delete;
 
-    std::string folder;
+    testsupport::TempDir temp{"bench"};  // removed after everything below it
+    std::string folder = temp.path();
     CameraHook hook;
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<SceneContext> ctx;

@@ -1,23 +1,17 @@
 // The mixer (voices summed to stereo int16 at 44.1 kHz, scaled by the master volume),
-// audio sources, the play history, WAV loading and the sinks: an SDL2 audio device whose
-// callback pulls Audio::Mix, or, when none can be opened, a silent sink thread that pulls
-// the mix at the same pace and throws it away (so voices still end on time).
+// audio sources, the play history and WAV loading. The sinks that pull the mix (the SDL2
+// device or the silent fallback) live in platform/audio.
 //
 // The logic thread starts and stops voices while the sink's thread mixes: every mixer
 // field is behind one mutex, held for one Mix call (a few hundred microseconds at most).
 #include "platform/engine/audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/engine/resources.h"
@@ -26,7 +20,7 @@
 namespace eng {
 namespace {
 
-constexpr int kOutputRate = 44100;
+constexpr int kOutputRate = Audio::kOutputRate;
 constexpr size_t kMaxVoices = 64;
 constexpr size_t kMaxHistory = 8192;
 constexpr size_t kMaxWavBytes = size_t(64) << 20;
@@ -47,60 +41,12 @@ struct AudioState {
     float master = 1;
     std::vector<Audio::PlayRecord> history;
 
-    // Sink, guarded by `sinkMu` (never taken inside Mix).
-    std::mutex sinkMu;
-    SDL_AudioDeviceID device = 0;
-    std::thread silent;
-    std::mutex silentMu;
-    std::condition_variable silentWake;
-    bool silentStop = false;
-
     AudioState() { voices.reserve(kMaxVoices); }
-    ~AudioState() {
-        StopSilent();
-        if (device) SDL_CloseAudioDevice(device);
-    }
-
-    void StartSilent() {
-        if (silent.joinable()) return;
-        {
-            std::lock_guard lock(silentMu);
-            silentStop = false;
-        }
-        silent = std::thread([this] { SilentLoop(); });
-    }
-    void StopSilent() {
-        if (!silent.joinable()) return;
-        {
-            std::lock_guard lock(silentMu);
-            silentStop = true;
-        }
-        silentWake.notify_all();
-        silent.join();
-    }
-    void SilentLoop() {
-        using Clock = std::chrono::steady_clock;
-        constexpr int kBlock = kOutputRate / 100;  // 10 ms
-        int16_t buffer[kBlock * 2];
-        auto next = Clock::now();
-        std::unique_lock lock(silentMu);
-        while (!silentStop) {
-            next += std::chrono::milliseconds(10);
-            if (silentWake.wait_until(lock, next, [this] { return silentStop; })) break;
-            lock.unlock();
-            Audio::Mix(buffer, kBlock);
-            lock.lock();
-        }
-    }
 };
 
 AudioState& State() {
     static AudioState s;
     return s;
-}
-
-void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
-    Audio::Mix(reinterpret_cast<int16_t*>(stream), len / int(2 * sizeof(int16_t)));
 }
 
 void RecordPlay(const std::string& clipName) {
@@ -301,48 +247,6 @@ void Audio::Mix(int16_t* out, int frames) {
         }
     }
     std::erase_if(s.voices, [](const Voice& v) { return v.pos >= double(v.clip->samples.size() / size_t(v.clip->channels)); });
-}
-
-bool Audio::OpenDevice() {
-    auto& s = State();
-    std::lock_guard lock(s.sinkMu);
-    if (s.device) return true;
-    s.StopSilent();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning(std::string("Audio: no audio system (") + SDL_GetError() + "); sound goes to a silent sink");
-        s.StartSilent();
-        return false;
-    }
-    SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = DeviceCallback;
-    // No allowed changes: SDL converts our 44.1 kHz stereo int16 to whatever the device wants.
-    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!s.device) {
-        Log::Warning(std::string("Audio: cannot open an audio device (") + SDL_GetError() + "); sound goes to a silent sink");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        s.StartSilent();
-        return false;
-    }
-    SDL_PauseAudioDevice(s.device, 0);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    Log::Info(std::string("Audio: playing through the ") + (driver ? driver : "default") + " audio device");
-    return true;
-}
-
-void Audio::CloseDevice() {
-    auto& s = State();
-    std::lock_guard lock(s.sinkMu);
-    s.StopSilent();
-    if (s.device) {
-        SDL_CloseAudioDevice(s.device);  // waits for a running callback
-        s.device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
 }
 
 }  // namespace eng

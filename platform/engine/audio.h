@@ -1,5 +1,5 @@
-// Audio clips, audio sources and the master volume. The mixer plays through the
-// frontend's sink (an SDL2 device, or a silent sink that only counts).
+// Audio clips, audio sources and the master volume. The mixer is pulled by a sink of
+// platform/audio (an SDL2 device, or a silent sink that only counts).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,8 @@ private:
 // Where mixed audio goes. The mixer pulls samples on the sink's thread.
 class Audio {
 public:
+    // The mix's sample rate (stereo, int16).
+    static constexpr int kOutputRate = 44100;
     static void SetMasterVolume(float v);
     static float MasterVolume();
     // Every Play() of any source, with the clip name and the master volume at that time
@@ -56,10 +58,6 @@ public:
     static void StopVoice(uint64_t id);
     static bool VoicePlaying(uint64_t id);
     static void Mix(int16_t* out, int frames);
-    // Opens the SDL2 audio device when one can be had; otherwise sound goes to a silent
-    // sink. Returns whether a real device is open.
-    static bool OpenDevice();
-    static void CloseDevice();
 };
 
 }  // namespace eng

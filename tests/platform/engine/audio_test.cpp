@@ -1,14 +1,13 @@
 // Audio: WAV loading (round trip, malformed files, the generated UI sounds), the mixer
 // (exact samples, master volume, summing with clipping, resampling, chunking), audio
-// sources (restart, stop, play history) and the sinks (SDL device or silent fallback).
+// sources (restart, stop, play history). The sinks that pull the mix are tested in
+// tests/platform/audio.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/engine/audio.h"
 #include "platform/engine/resources.h"
@@ -290,38 +289,6 @@ TEST_F(AudioTest, HistoryRecordsClipAndMasterVolume) {
     EXPECT_EQ(h[2].clip, "click");
     Audio::ClearHistory();
     EXPECT_TRUE(Audio::History().empty());
-}
-
-bool EndsWithin(uint64_t id, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (Audio::VoicePlaying(id)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-TEST_F(AudioTest, SinksPullTheMix) {
-    const char* had = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = had ? had : "";
-    auto clip = Clip(std::vector<int16_t>(441, 1000));  // 10 ms
-
-    // The dummy driver is a device SDL opens anywhere.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_TRUE(Audio::OpenDevice());
-    EXPECT_TRUE(Audio::OpenDevice());  // already open
-    EXPECT_TRUE(EndsWithin(Audio::StartVoice(clip, 1), std::chrono::seconds(10)));
-    Audio::CloseDevice();
-
-    // No usable driver: the silent sink still lets voices run out.
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    EXPECT_FALSE(Audio::OpenDevice());
-    EXPECT_TRUE(EndsWithin(Audio::StartVoice(clip, 1), std::chrono::seconds(10)));
-    Audio::CloseDevice();
-    Audio::CloseDevice();  // twice is fine
-
-    if (had) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
