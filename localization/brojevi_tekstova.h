@@ -55,6 +55,10 @@ inline constexpr int Posalji_Mejlom = 51;     // "Send by e-mail"
 inline constexpr int Prikazi_U_Folderu = 52;  // "Show in folder"
 inline constexpr int Otvori_Sa = 53;          // "Open with…"
 inline constexpr int Otkazi = 54;             // "Cancel"
-inline constexpr int Broj_Tekstova = 55;
+inline constexpr int Uputstvo_Za_Isecanje = 55;  // "Drag to move, pinch to zoom"
+inline constexpr int Slika_Se_Ne_Otvara = 56;    // "This picture cannot be opened"
+inline constexpr int Izaberi_Drugu = 57;         // "Go back to choose another one"
+inline constexpr int Izaberi_Sliku = 58;         // "Choose a picture" (the picker's title)
+inline constexpr int Broj_Tekstova = 59;
 
 }  // namespace brojevi_tekstova
