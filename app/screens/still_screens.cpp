@@ -163,10 +163,14 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->dugme_crop = DugmeCrop(root, {0, redovi.donjiY, camera_looks::kZDugmici}, std::min(w * 0.6f, 3.4f));
 
-    // The notice for a picture that cannot be opened, in the middle of the frame.
-    eng::GameObject* obavestenje = ui::Label(root, "obavestenje", "This picture cannot be opened",
-                                             {0, pogled.centreY() + 0.2f, camera_looks::kZDugmici}, 0.28f, kBelo, 21);
-    ui::Lokalizuj(obavestenje, brojevi_tekstova::Slika_Se_Ne_Otvara, {w - 0.8f, 0.5f});
+    // The notice for a picture that cannot be opened, in the middle of the frame. Its two
+    // lines are siblings under a plain holder: each language scales a line through its
+    // own transform, which a child line would inherit.
+    eng::GameObject* obavestenje = root->CreateChild("obavestenje");
+    obavestenje->layer = kLayerUI;
+    obavestenje->localPosition = {0, pogled.centreY() + 0.2f, camera_looks::kZDugmici};
+    ui::Lokalizuj(ui::Label(obavestenje, "naslov", "This picture cannot be opened", {0, 0, 0}, 0.28f, kBelo, 21),
+                  brojevi_tekstova::Slika_Se_Ne_Otvara, {w - 0.8f, 0.5f});
     ui::Lokalizuj(ui::Label(obavestenje, "detalj", "Go back to choose another one", {0, -0.45f, 0}, 0.22f,
                             {0.72f, 0.74f, 0.78f, 1}, 21),
                   brojevi_tekstova::Izaberi_Drugu, {w - 0.8f, 0.4f});
