@@ -161,6 +161,7 @@ void Engine::ServeCaptures() {
 void Engine::SetPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
+    Input::SetBackground(paused);
     scene_->BroadcastPause(paused);
 }
 

@@ -35,6 +35,7 @@ struct InputState {
     std::array<Finger, kMaxFingers> fingers{};
     std::array<bool, size_t(Key::Count)> keyHeld{}, keyDown{}, keyUp{}, keyRepeat{};
     bool consumed = false;  // taken by a dialog in front for the rest of the frame
+    bool background = false;
 };
 
 InputState& S() {
@@ -107,11 +108,13 @@ bool Input::Consumed() { return S().consumed; }
 void Input::FeedPress(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
     std::lock_guard l(S().mu);
+    if (S().background) return;
     S().queue.push_back({Event::Press, finger, p});
 }
 void Input::FeedMove(int finger, Vec2 p) {
     if (!ValidFinger(finger)) return;
     std::lock_guard l(S().mu);
+    if (S().background) return;
     S().queue.push_back({Event::Move, finger, p});
 }
 void Input::FeedRelease(int finger) {
@@ -121,11 +124,13 @@ void Input::FeedRelease(int finger) {
 }
 void Input::FeedKey(Key k, bool down) {
     std::lock_guard l(S().mu);
+    if (down && S().background) return;
     Event e{Event::KeyEv, 0, {}, k, down};
     S().queue.push_back(e);
 }
 void Input::FeedKeyRepeat(Key k) {
     std::lock_guard l(S().mu);
+    if (S().background) return;
     Event e{Event::KeyEv, 0, {}, k, true, true};
     S().queue.push_back(e);
 }
@@ -189,6 +194,11 @@ void Input::Latch() {
     }
 }
 
+void Input::SetBackground(bool background) {
+    std::lock_guard l(S().mu);
+    S().background = background;
+}
+
 bool Input::Pending() {
     std::lock_guard l(S().mu);
     return !S().queue.empty();
@@ -204,6 +214,7 @@ void Input::Reset() {
     s.keyUp.fill(false);
     s.keyRepeat.fill(false);
     s.consumed = false;
+    s.background = false;
 }
 
 }  // namespace eng

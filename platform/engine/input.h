@@ -64,6 +64,10 @@ public:
     static void FeedRelease(int finger);
     static void FeedKey(Key k, bool down);
     static void FeedKeyRepeat(Key k);  // the system repeated a held key
+    // An application in the background gets no input: while this is set, presses, moves
+    // and key presses fed in are dropped rather than saved up for the return. Releases
+    // still go through, so a finger or key held when the application left is let go.
+    static void SetBackground(bool background);
     // Engine side: apply the queued events (start of a frame); what must wait for a
     // later frame stays queued.
     static void Latch();

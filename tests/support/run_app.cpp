@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ std::string ReadFile(const std::string& path) {
 
 AppRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
                   const std::vector<std::string>& env, int timeoutSeconds) {
+    RunOptions options;
+    options.env = env;
+    options.timeoutSeconds = timeoutSeconds;
+    return RunProgram(binary, args, options);
+}
+
+AppRun RunProgram(const std::string& binary, const std::vector<std::string>& args, const RunOptions& options) {
+    const std::vector<std::string>& env = options.env;
+    const int timeoutSeconds = options.timeoutSeconds;
     AppRun run;
     // A home of its own: nothing the program does can reach the user's folders.
     TempDir home("home");
@@ -58,10 +68,18 @@ AppRun RunProgram(const std::string& binary, const std::vector<std::string>& arg
                                      "XDG_STATE_HOME=" + (home / ".local/state")};
     fullEnv.insert(fullEnv.end(), env.begin(), env.end());
 
+    const int input = options.stdinFile.empty() ? open("/dev/null", O_RDONLY) : open(options.stdinFile.c_str(), O_RDONLY);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (input < 0) _exit(126);
+        dup2(input, 0);
+        close(input);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
+        if (options.addressSpaceBytes > 0) {
+            const rlimit lim{rlim_t(options.addressSpaceBytes), rlim_t(options.addressSpaceBytes)};
+            setrlimit(RLIMIT_AS, &lim);
+        }
         close(outPipe[0]);
         close(outPipe[1]);
         close(errPipe[0]);
@@ -75,6 +93,7 @@ AppRun RunProgram(const std::string& binary, const std::vector<std::string>& arg
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (input >= 0) close(input);
     close(outPipe[1]);
     close(errPipe[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -106,6 +125,10 @@ AppRun RunProgram(const std::string& binary, const std::vector<std::string>& arg
     waitpid(pid, &st, 0);
     run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return run;
+}
+
+AppRun RunVelmora(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunProgram(VelmoraBinary(), args, options);
 }
 
 AppRun RunVelmora(const std::vector<std::string>& args, const std::vector<std::string>& env, int timeoutSeconds) {

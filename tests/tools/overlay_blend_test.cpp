@@ -2,7 +2,6 @@
 // vignette darkens every edge, both in the blending helper and through velmora-fx.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -91,10 +90,9 @@ TEST(OverlayBlend, VelmoraFxFramesAWidePhotographOnAllFourSides) {
     testsupport::TempDir dir;
     const std::string in = dir / "wide.png", out = dir / "framed.png";
     ASSERT_TRUE(eng::WritePngFile(in, Grey(480, 300)).ok());
-    const std::string cmd = std::string(VELMORA_BINARY_DIR) + "/tools/velmora-fx --effect 7 " + in + " -o " + out +
-                            " >" + (dir / "log.txt") + " 2>&1";
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << testsupport::ReadFile(dir / "log.txt");
+    const testsupport::AppRun run =
+        testsupport::RunProgram(std::string(VELMORA_BINARY_DIR) + "/tools/velmora-fx", {"--effect", "7", in, "-o", out});
+    ASSERT_EQ(run.status, 0) << run.output;
     auto img = eng::LoadImageFile(out);
     ASSERT_TRUE(img.ok()) << img.error();
     ASSERT_EQ(img->width, 480);

@@ -263,9 +263,15 @@ TEST_F(VelmoraFxTest, BehavesAsAUnixToolFormatsFollowTheExtension) {
 
     // "-" reads standard input, "-o -" writes standard output; --format picks JPEG there.
     const fs::path piped = dir_ / "piped.png", pipedJpg = dir_ / "piped.jpg";
-    ASSERT_EQ(std::system((kTool + " --effect 2 - -o - < " + in + " > " + piped.string()).c_str()), 0);
+    testsupport::RunOptions fromFile;
+    fromFile.stdinFile = in;
+    testsupport::AppRun run = testsupport::RunProgram(kTool, {"--effect", "2", "-", "-o", "-"}, fromFile);
+    ASSERT_EQ(run.status, 0) << run.err;
+    testsupport::WriteFile(piped.string(), run.out);
     EXPECT_EQ(MaxDiff(Load(piped.string()), Load((dir_ / "a.png").string())), 0);
-    ASSERT_EQ(std::system((kTool + " --effect 2 --format jpg - -o - < " + in + " > " + pipedJpg.string()).c_str()), 0);
+    run = testsupport::RunProgram(kTool, {"--effect", "2", "--format", "jpg", "-", "-o", "-"}, fromFile);
+    ASSERT_EQ(run.status, 0) << run.err;
+    testsupport::WriteFile(pipedJpg.string(), run.out);
     EXPECT_TRUE(IsJpeg(ReadBytes(pipedJpg)));
 }
 
