@@ -144,8 +144,9 @@ eng::Task kontrolaCropEkran::CekajKrajAnimacije() {
 void kontrolaCropEkran::PrikaziObavestenje(bool prikazi) {
     Ukljuci(obavestenje, prikazi);
     // A picture that could not be opened leaves nothing behind: no earlier picture is
-    // shown as if it were the new one.
+    // shown as if it were the new one, and there is nothing to crop.
     Ukljuci(SlikaPrava, !prikazi);
+    Ukljuci(dugme_crop, !prikazi);
 }
 
 bool kontrolaCropEkran::UcitajSliku() {
@@ -242,6 +243,12 @@ void kontrolaCropEkran::Prst_Gore_Crop() {
 // Hand-overs
 
 void kontrolaCropEkran::Crop() {
+    // Without a picture on show (it could not be opened) the still-image screen would
+    // capture an empty frame and save it as a picture.
+    if (!SlikaPrava || !SlikaPrava->activeSelf()) {
+        eng::Log::Warning("kontrolaCropEkran: no picture on show, nothing to crop");
+        return;
+    }
     const Vec3 k = SlikaPrava ? KoeficijentPokrivanja(SlikaPrava->localScale) : Vec3{1, 1, 1};
     Podesavanja::skala_slike_koef = {k.x, k.y, 1};
     auto* pocetni = skripta_pocetni_ekran ? skripta_pocetni_ekran->GetComponent<kontrolaPocetniEkran>() : nullptr;

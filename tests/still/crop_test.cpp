@@ -301,6 +301,10 @@ TEST_F(StillScene, APictureThatCannotBeOpenedIsNeverShownAsTheOldOne) {
         EXPECT_FALSE(crop->SlikaPrava->activeSelf()) << "no earlier picture stays on show";
         EXPECT_TRUE(crop->obavestenje->activeSelf());
         EXPECT_TRUE(crop->dugme_zoom_in->activeSelf()) << "the zoom buttons stay";
+        EXPECT_FALSE(crop->dugme_crop->activeSelf()) << "nothing to crop";
+        // Nor does the Crop key go on to the still-image screen with nothing to show.
+        Key(eng::Key::C);
+        EXPECT_TRUE(cropEkran->activeInHierarchy());
         bool logged = false;
         for (const auto& l : eng::Log::Recent())
             logged |= l.text.find(path) != std::string::npos && l.text.find(why) != std::string::npos;
@@ -312,6 +316,7 @@ TEST_F(StillScene, APictureThatCannotBeOpenedIsNeverShownAsTheOldOne) {
     Frames(3);
     EXPECT_TRUE(crop->SlikaPrava->activeSelf());
     EXPECT_FALSE(crop->obavestenje->activeSelf());
+    EXPECT_TRUE(crop->dugme_crop->activeSelf());
 }
 
 }  // namespace
