@@ -23,7 +23,8 @@ void MiscellaneousHelper::SetMyActivity(const std::string& activity) {
 }
 
 void MiscellaneousHelper::OdaberiSliku() {
-    eng::Device::Get().PickImage("", "image/*", [](const std::string& path) {
+    const std::string naslov = _instance && _instance->naslov_biraca ? _instance->naslov_biraca() : std::string();
+    eng::Device::Get().PickImage(naslov, "image/*", [](const std::string& path) {
         if (path.empty()) return;  // cancelled: the hub's back check deals with it
         if (!Komunikacija::Sistem) {
             eng::Log::Error("MiscellaneousHelper: picked " + path + " but there is no Komunikacija");

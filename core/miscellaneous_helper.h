@@ -19,6 +19,10 @@ public:
     // Hands the device library the current activity (the desktop has none: a log line).
     static void SetMyActivity(const std::string& activity);
 
+    // The picker's title in the current language (the texts live above this folder, so
+    // the scene gives it); empty or unset: the device's own title.
+    std::function<std::string()> naslov_biraca;
+
     // Gallery picker for one image; a non-empty path goes to the hub's ZapamtiPutanju.
     static void OdaberiSliku();
     // Share sheet with one file; "default_share" opens the chooser, "" sets no target.

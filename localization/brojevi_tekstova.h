@@ -59,6 +59,10 @@ inline constexpr int Starost_Pitanje = 55;    // "How old are you?" (age screen)
 inline constexpr int Godina = 56;             // "years" (under the age)
 inline constexpr int Cuvamo_Lokalno = 57;     // what the application stores and sends (consent form)
 inline constexpr int Odbij = 58;              // "Decline"
-inline constexpr int Broj_Tekstova = 59;
+inline constexpr int Uputstvo_Za_Isecanje = 59;  // "Drag to move, pinch to zoom"
+inline constexpr int Slika_Se_Ne_Otvara = 60;    // "This picture cannot be opened"
+inline constexpr int Izaberi_Drugu = 61;         // "Go back to choose another one"
+inline constexpr int Izaberi_Sliku = 62;         // "Choose a picture" (the picker's title)
+inline constexpr int Broj_Tekstova = 63;
 
 }  // namespace brojevi_tekstova

@@ -98,7 +98,9 @@ eng::GameObject* BuildCoreObjects(SceneContext& ctx) {
         hub->RateDijalog_1 = ctx.Require("RateDijalog_1");
     });
 
-    ctx.scene.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>();
+    ctx.scene.CreateObject("MiscellaneousHelper")->AddComponent<MiscellaneousHelper>()->naslov_biraca = [] {
+        return Spisak_Tekstova::Tekst(brojevi_tekstova::Izaberi_Sliku, "Choose a picture");
+    };
     BuildUiSounds(ctx);
     BuildTitleAnimator(ctx);
     ctx.scene.CreateObject("VersionController")->AddComponent<VersionController>();

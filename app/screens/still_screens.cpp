@@ -20,6 +20,7 @@
 #include "effects/fade_ime_efekta.h"
 #include "effects/kontrola_efekata.h"
 #include "effects/slajder_za_efekte.h"
+#include "effects/zive_slicice.h"
 #include "localization/brojevi_tekstova.h"
 #include "platform/base/log.h"
 #include "platform/engine/camera.h"
@@ -148,8 +149,9 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.6f});
-    ui::Label(root, "uputstvo", "Drag to move, pinch to zoom", {0, pogled.bottom - 0.4f, camera_looks::kZDugmici},
-              0.22f, {0.66f, 0.68f, 0.72f, 1}, 20);
+    ui::Lokalizuj(ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
+                            {0, pogled.bottom - 0.4f, camera_looks::kZDugmici}, 0.22f, {0.66f, 0.68f, 0.72f, 1}, 20),
+                  brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.4f});
 
     // Zoom in and zoom out share one place; exactly one of them is shown.
     eng::GameObject* zum = root->CreateChild("ZoomDugmici");
@@ -161,11 +163,17 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->dugme_crop = DugmeCrop(root, {0, redovi.donjiY, camera_looks::kZDugmici}, std::min(w * 0.6f, 3.4f));
 
-    // The notice for a picture that cannot be opened, in the middle of the frame.
-    eng::GameObject* obavestenje = ui::Label(root, "obavestenje", "This picture cannot be opened",
-                                             {0, pogled.centreY() + 0.2f, camera_looks::kZDugmici}, 0.28f, kBelo, 21);
-    ui::Label(obavestenje, "detalj", "Go back to choose another one", {0, -0.45f, 0}, 0.22f,
-              {0.72f, 0.74f, 0.78f, 1}, 21);
+    // The notice for a picture that cannot be opened, in the middle of the frame. Its two
+    // lines are siblings under a plain holder: each language scales a line through its
+    // own transform, which a child line would inherit.
+    eng::GameObject* obavestenje = root->CreateChild("obavestenje");
+    obavestenje->layer = kLayerUI;
+    obavestenje->localPosition = {0, pogled.centreY() + 0.2f, camera_looks::kZDugmici};
+    ui::Lokalizuj(ui::Label(obavestenje, "naslov", "This picture cannot be opened", {0, 0, 0}, 0.28f, kBelo, 21),
+                  brojevi_tekstova::Slika_Se_Ne_Otvara, {w - 0.8f, 0.5f});
+    ui::Lokalizuj(ui::Label(obavestenje, "detalj", "Go back to choose another one", {0, -0.45f, 0}, 0.22f,
+                            {0.72f, 0.74f, 0.78f, 1}, 21),
+                  brojevi_tekstova::Izaberi_Drugu, {w - 0.8f, 0.4f});
     obavestenje->SetActive(false);
     k->obavestenje = obavestenje;
 
@@ -217,6 +225,12 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");
+    // The strip's thumbnails show the cropped picture as the square view frames it, not
+    // the live camera; a new picture is a new texture, so they follow every pick.
+    traka->GetComponent<ZiveSlicice>()->izvor_slike = [k] {
+        return IzvorSlicica{k->finalalnaSlikaMat ? k->finalalnaSlikaMat->mainTexture : nullptr, k->SlikaPrava,
+                            k->KameraSaEfektima};
+    };
     EffectControllerLayout fx = camera_looks::RasporedEfekata(ctx);
     fx.overlayCentre = {kSvetSlikeX, kSvetVinjetaY, 0};
     fx.overlaySize = {1, 1};  // unit quads: the holder gives them the picture's size

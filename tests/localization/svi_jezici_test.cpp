@@ -3,6 +3,7 @@
 // inside its button or box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,12 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
             const std::vector<MeraTeksta> mere = IzmeriTekstove(*spisak, e[0], e[1]);
             // Start, camera, credits, gallery, titles and the placeholder screens.
             ASSERT_GE(mere.size(), 25u);
+            // The crop and still-image screens' texts, the notice of a picture that
+            // cannot be opened included, are among them.
+            for (int broj : {brojevi_tekstova::Isecanje, brojevi_tekstova::Slika, brojevi_tekstova::Uputstvo_Za_Isecanje,
+                             brojevi_tekstova::Slika_Se_Ne_Otvara, brojevi_tekstova::Izaberi_Drugu})
+                EXPECT_TRUE(std::any_of(mere.begin(), mere.end(), [&](const MeraTeksta& m) { return m.broj == broj; }))
+                    << "text " << broj << " is measured";
             for (const MeraTeksta& m : mere) {
                 EXPECT_EQ(m.nedostaje, 0) << m.opis << " (text " << m.broj << ")";
                 EXPECT_TRUE(m.staje()) << m.opis << " (text " << m.broj << "): " << m.sirina << "×" << m.visina
