@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/scene_context.h"
+#include "bench/real_scene.h"
 #include "camera/kontrola_kamere.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "effects/kontrola_efekata.h"
@@ -51,10 +52,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CameraHook : public eng::FrameHook {
-public:
-    void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
-};
+using bench_scene::CameraHook;
 
 double ProcessCpuSeconds() {
     timespec t{};
@@ -68,30 +66,13 @@ double& OneThreadFrameCpu() {
     return cpu;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench_scene::Median;
 
 // The live camera screen (or the start screen), open and steady, in its own engine and
 // data folder; `realClock` drives it as the window does.
 struct KameraScena {
     explicit KameraScena(int threads, bool otvoriKameru = true, bool realClock = false) {
-        eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        eng::Files::SetPersistentDataPath(folder);
-        (void)eng::Prefs::Open("");
-        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = folder;
-        d.picturesDir = folder + "/pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
-        eng::CameraSystemOptions c;
-        c.choice = eng::CameraChoice::Synthetic;
-        eng::CameraSystem::Configure(c);
+        bench_scene::PripremiOkruzenje(folder);
 
         eng::EngineConfig cfg;
         cfg.screenWidth = 1080;

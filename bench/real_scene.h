@@ -29,6 +29,25 @@ inline double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// What a benchmark scene runs in: quiet logging, `folder` as the data folder with the
+// stored effect "Instant" (graded, with an overlay), a headless device and reminders,
+// the synthetic cameras.
+inline void PripremiOkruzenje(const std::string& folder) {
+    eng::Log::SetStderrLevel(eng::LogLevel::Error);
+    eng::Files::SetPersistentDataPath(folder);
+    (void)eng::Prefs::Open("");
+    eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
+    eng::DesktopDeviceOptions d;
+    d.headless = true;
+    d.dataDir = folder;
+    d.picturesDir = folder + "/pictures";
+    eng::Device::Install(eng::MakeDesktopDevice(d));
+    eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
+    eng::CameraSystemOptions c;
+    c.choice = eng::CameraChoice::Synthetic;
+    eng::CameraSystem::Configure(c);
+}
+
 class CameraHook : public eng::FrameHook {
 public:
     void BeforeFrame() override { eng::CameraSystem::UpdateAll(); }
@@ -36,19 +55,7 @@ public:
 
 struct RealScene {
     explicit RealScene(int threads) {
-        eng::Log::SetStderrLevel(eng::LogLevel::Error);
-        eng::Files::SetPersistentDataPath(folder);
-        (void)eng::Prefs::Open("");
-        eng::Prefs::SetInt("indeks_kliknutog_dugmeta", 2);  // "Instant": graded, with overlay 1
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = folder;
-        d.picturesDir = folder + "/pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({folder, true}));
-        eng::CameraSystemOptions c;
-        c.choice = eng::CameraChoice::Synthetic;
-        eng::CameraSystem::Configure(c);
+        PripremiOkruzenje(folder);
 
         eng::EngineConfig cfg;
         cfg.screenWidth = 1080;
