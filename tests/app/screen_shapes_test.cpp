@@ -1,4 +1,4 @@
-// The start, camera and gallery screens at every screen shape, as the scene builders make
+// Every screen and the rating dialogs at every screen shape, as the scene builders make
 // them: each button's touch area lies on the screen and overlaps no other button's, so
 // every visible thumbnail of the effect strip can be tapped.
 #include <gtest/gtest.h>
@@ -52,9 +52,11 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 }
 
 // Touch areas that are meant to lie under others: the strip's scroll area behind its
-// buttons and the full-screen touch blockers.
+// buttons, the crop screen's picture behind its zoom button (checked on its own below), the
+// full-screen touch blockers and the dialogs' dimmed backdrops.
 bool Underlay(const eng::GameObject* o) {
-    return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder";
+    return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
+           (o->name == "pozadina" && o->parent() && o->parent()->name.find("Dijalog") != std::string::npos);
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
@@ -148,9 +150,15 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     vise->SetActive(false);
     vise->SetActive(true);
     EXPECT_FALSE(vise->activeSelf());
+    // The gallery button then stands alone in the middle, and goes back beside it after.
+    eng::GameObject* galerija = engine->scene().Find("PocetniEkran/dugme_gallery");
+    engine->Frame();
+    EXPECT_NEAR(galerija->localPosition.x, 0.0f, 1e-4f);
     eng::Prefs::DeleteKey("userAgePrefsKey");
     vise->SetActive(true);
     EXPECT_TRUE(vise->activeSelf());
+    engine->Frame();
+    EXPECT_LT(galerija->localPosition.x, -0.5f);
     eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
     ASSERT_NE(pocetni, nullptr);
     pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
@@ -170,6 +178,47 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 90; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("Galerija")->activeInHierarchy());
     ExpectTouchAreasApart("gallery", "Galerija");
+
+    // A picture chosen from the device: the crop screen, then the still-image screen.
+    eng::Image izabrana(300, 200);
+    izabrana.Fill(160, 110, 80, 255);
+    ASSERT_TRUE(eng::WritePngFile(dir.path() + "/izabrana.png", izabrana).ok());
+    eng::Prefs::SetString("putanja_do_slike_iz_galerije_uredjaja", dir.path() + "/izabrana.png");
+    engine->scene().Find("Galerija")->SetActive(false);
+    auto* k = pocetni->GetComponent<kontrolaPocetniEkran>();
+    k->Izabrana_Slika();
+    for (int i = 0; i < 60; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("CropEkran")->activeInHierarchy());
+    ExpectTouchAreasApart("crop screen", "CropEkran");
+    {  // the zoom button lies over the picture's drag area and takes the tap
+        eng::GameObject* zum = engine->scene().Find("CropEkran/ZoomDugmici/dugme_zoom_in");
+        const eng::Vec3 c = eng::Camera::Main()->WorldToScreenPoint(zum->worldPosition());
+        EXPECT_EQ(eng::Physics::RaycastMain({c.x, c.y}).object, zum);
+        const auto* slika = engine->scene().Find("CropEkran/kolajder_za_sliku");
+        const Touch t = Area(eng::Camera::Main(), slika, slika->GetComponent<eng::BoxCollider>());
+        EXPECT_NEAR(t.x1 - t.x0, t.y1 - t.y0, 1.0f) << "the picture's frame is square";
+        EXPECT_GE(t.x0, -1);
+        EXPECT_LE(t.x1, float(GetParam().w) + 1);
+    }
+    engine->scene().Find("CropEkran")->SetActive(false);
+    k->CropovanaSlika();
+    for (int i = 0; i < 60; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("KameraZaSliku")->activeInHierarchy());
+    ExpectTouchAreasApart("still-image screen", "KameraZaSliku");
+
+    // The settings over the still-image screen's place, then each rating dialog alone.
+    engine->scene().Find("KameraZaSliku")->SetActive(false);
+    engine->scene().Find("SvetSlike")->SetActive(false);
+    engine->scene().Find("Settings")->SetActive(true);
+    for (int i = 0; i < 10; ++i) engine->Frame();
+    ExpectTouchAreasApart("settings", "Settings");
+    engine->scene().Find("Settings")->SetActive(false);
+    for (const char* dijalog : {"RateDijalog_1", "RateDijalog_2"}) {
+        engine->scene().Find(dijalog)->SetActive(true);
+        for (int i = 0; i < 3; ++i) engine->Frame();
+        ExpectTouchAreasApart(dijalog, dijalog);
+        engine->scene().Find(dijalog)->SetActive(false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
