@@ -127,6 +127,15 @@ protected:
             }
     }
 
+    // The screen's back button half a world unit in from the left edge of the screen.
+    void ExpectBackAtTheLeftEdge(const std::string& root) {
+        eng::GameObject* nazad = engine->scene().Find(root + "/leva_ivica/back_dugme");
+        ASSERT_NE(nazad, nullptr) << root;
+        const eng::Camera* cam = eng::Camera::Main();
+        const float ppu = float(GetParam().h) / (2 * cam->orthographicSize);
+        EXPECT_NEAR(cam->WorldToScreenPoint(nazad->worldPosition()).x, 0.5f * ppu, 1.0f) << root;
+    }
+
     // The reminders log their start-up steps at the error level.
     testsupport::ExpectError reminders{"NotificationTag"};
     testsupport::TempDir dir;
@@ -165,6 +174,7 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 90; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("KameraEkran")->activeInHierarchy());
     ExpectTouchAreasApart("camera screen", "KameraEkran");
+    ExpectBackAtTheLeftEdge("KameraEkran");
 
     // The gallery on a saved picture, as a capture leaves it (with its share menu).
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
@@ -190,6 +200,7 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 60; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("CropEkran")->activeInHierarchy());
     ExpectTouchAreasApart("crop screen", "CropEkran");
+    ExpectBackAtTheLeftEdge("CropEkran");
     {  // the zoom button lies over the picture's drag area and takes the tap
         eng::GameObject* zum = engine->scene().Find("CropEkran/ZoomDugmici/dugme_zoom_in");
         const eng::Vec3 c = eng::Camera::Main()->WorldToScreenPoint(zum->worldPosition());
@@ -205,6 +216,7 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 60; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("KameraZaSliku")->activeInHierarchy());
     ExpectTouchAreasApart("still-image screen", "KameraZaSliku");
+    ExpectBackAtTheLeftEdge("KameraZaSliku");
 
     // The settings over the still-image screen's place, then each rating dialog alone.
     engine->scene().Find("KameraZaSliku")->SetActive(false);
