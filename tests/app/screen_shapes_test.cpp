@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/scene_context.h"
@@ -56,7 +57,8 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 // full-screen touch blockers and the dialogs' dimmed backdrops.
 bool Underlay(const eng::GameObject* o) {
     return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
-           (o->name == "pozadina" && o->parent() && o->parent()->name.find("Dijalog") != std::string::npos);
+           ((o->name == "pozadina" || o->name == "pozadina_dijaloga") && o->parent() &&
+            o->parent()->name.find("Dijalog") != std::string::npos);
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
@@ -90,7 +92,7 @@ protected:
     }
 
     // Every active touch area on the screen: none off it, none over another.
-    void ExpectTouchAreasApart(const std::string& screen, const std::string& root) {
+    void ExpectTouchAreasApart(const std::string& screen, const std::string& root, long buttons = 3) {
         const eng::Camera* cam = eng::Camera::Main();
         ASSERT_NE(cam, nullptr);
         const float W = float(GetParam().w), H = float(GetParam().h);
@@ -109,7 +111,7 @@ protected:
         });
         const auto own = std::count_if(areas.begin(), areas.end(),
                                        [&](const Touch& t) { return t.object->Path().rfind(root + "/", 0) == 0; });
-        ASSERT_GE(own, 3) << screen << ": the screen's buttons are not up";
+        ASSERT_GE(own, buttons) << screen << ": the screen's buttons are not up";
         for (const Touch& t : areas) {
             if (t.object->parent() && t.object->parent()->name == "Parent_za_dugmice") continue;  // may be cut at the edge
             EXPECT_GE(t.x0, -1) << screen << ": " << t.object->Path() << " off the left edge";
@@ -218,17 +220,17 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     ExpectTouchAreasApart("still-image screen", "KameraZaSliku");
     ExpectBackAtTheLeftEdge("KameraZaSliku");
 
-    // The settings over the still-image screen's place, then each rating dialog alone.
+    // The settings over the still-image screen's place, then each dialog alone.
     engine->scene().Find("KameraZaSliku")->SetActive(false);
     engine->scene().Find("SvetSlike")->SetActive(false);
     engine->scene().Find("Settings")->SetActive(true);
     for (int i = 0; i < 10; ++i) engine->Frame();
     ExpectTouchAreasApart("settings", "Settings");
     engine->scene().Find("Settings")->SetActive(false);
-    for (const char* dijalog : {"RateDijalog_1", "RateDijalog_2"}) {
+    for (const auto& [dijalog, dugmici] : {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}}) {
         engine->scene().Find(dijalog)->SetActive(true);
         for (int i = 0; i < 3; ++i) engine->Frame();
-        ExpectTouchAreasApart(dijalog, dijalog);
+        ExpectTouchAreasApart(dijalog, dijalog, dugmici);
         engine->scene().Find(dijalog)->SetActive(false);
     }
 }
