@@ -181,6 +181,13 @@ eng::GameObject* DugmeNazad(eng::GameObject* parent, eng::Vec3 pos) {
     return ui::Button(parent, "back_dugme", pos, {0.58f, 0.58f}, nazad, 20);
 }
 
+eng::GameObject* DugmeNazadUzLevuIvicu(const SceneContext& ctx, eng::GameObject* parent, float y, float z) {
+    eng::GameObject* levo = parent->CreateChild("leva_ivica");
+    levo->layer = parent->layer;
+    levo->AddComponent<LevoDesno>()->KameraUOdnosuNaKojuSePoravnava = ctx.mainCamera;
+    return DugmeNazad(levo, {0.5f, y, z});
+}
+
 eng::GameObject* DugmeDonjegReda(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, const char* icon) {
     ui::ButtonLook look;
     look.face = {0.16f, 0.165f, 0.19f, 1};
@@ -284,7 +291,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
 
     // Top bar: back and the title.
     const float vrhY = camera_looks::RedoviZaEkran(ctx).vrhY;
-    k->back_dugme = camera_looks::DugmeNazad(root, {-polaW + 0.5f, vrhY, kZDugmici});
+    k->back_dugme = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, vrhY, kZDugmici);
     eng::GameObject* naslov = ui::Label(root, "Za_Animaciju_Naslova", "Camera", {0, vrhY, kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(naslov, brojevi_tekstova::Kamera, {2 * polaW - 2.4f, 0.5f});
     k->Za_Animaciju_Naslova = naslov;

@@ -48,6 +48,9 @@ void IzgledOkidaca(eng::GameObject* b);
 void IzgledShuffle(eng::GameObject* b);
 // The top bar's back button "back_dugme".
 eng::GameObject* DugmeNazad(eng::GameObject* parent, eng::Vec3 pos);
+// The same button half a unit in from the screen's left edge as the main camera sees it:
+// it sits in a holder "leva_ivica" pinned to that edge when the screen first opens.
+eng::GameObject* DugmeNazadUzLevuIvicu(const SceneContext& ctx, eng::GameObject* parent, float y, float z);
 // A button of the bottom row (gallery, more apps).
 eng::GameObject* DugmeDonjegReda(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, const char* icon);
 }  // namespace camera_looks

@@ -59,6 +59,20 @@ void DodajSpisak(std::vector<eng::GameObject*>& spisak, eng::GameObject* o) {
     if (o) spisak.push_back(o);
 }
 
+// Keeps a button in the middle of its row while the one beside it is hidden (the more-apps
+// button for an under-age user), and at its own place beside it otherwise. The neighbour
+// can be hidden at any time, so the place is checked every frame.
+class SredinaKadJeSam : public eng::Component {
+public:
+    const eng::GameObject* sused = nullptr;
+    float x = 0;  // the place beside the neighbour
+    void OnEnable() override { Postavi(); }
+    void OnUpdate() override { Postavi(); }
+
+private:
+    void Postavi() { gameObject()->localPosition.x = sused && sused->activeSelf() ? x : 0.0f; }
+};
+
 }  // namespace
 
 eng::GameObject* BuildStartScreen(SceneContext& ctx) {
@@ -151,6 +165,9 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
         b->AddComponent<PodesiPozicijuTransformiPhoneX>()->posY = by - 0.4f;
     // The maker's other applications are not offered to under-age users.
     k->dugme_more_apps->AddComponent<UnderAgeDisabler>();
+    auto* sam = k->dugme_gallery->AddComponent<SredinaKadJeSam>();
+    sam->sused = k->dugme_more_apps;
+    sam->x = -bx;
 
     ctx.wiring.push_back([&ctx, k] {
         DodajSpisak(k->objekti_koji_se_ukljucuju_za_kameru, ctx.Require("KameraEkran"));

@@ -145,7 +145,7 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->grid = NapraviGrid(root, pogled);
 
-    k->dugme_back = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, camera_looks::kZDugmici});
+    k->dugme_back = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, redovi.vrhY, camera_looks::kZDugmici);
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.6f});
@@ -219,7 +219,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
     vinj->cullingMask = LayerBit(kLayerOverlay);
     vinj->clear = eng::ClearMode::Nothing;
 
-    k->back_dugme = camera_looks::DugmeNazad(root, {-w / 2 + 0.5f, redovi.vrhY, kZDugmici});
+    k->back_dugme = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, redovi.vrhY, kZDugmici);
     k->Za_Animaciju_Naslova = ui::Label(root, "Za_Animaciju_Naslova", "Photo", {0, redovi.vrhY, kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika, {w - 2.4f, 0.6f});
 

@@ -1,4 +1,4 @@
-// The start, camera and gallery screens at every screen shape, as the scene builders make
+// Every screen and the rating dialogs at every screen shape, as the scene builders make
 // them: each button's touch area lies on the screen and overlaps no other button's, so
 // every visible thumbnail of the effect strip can be tapped.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/scene_context.h"
@@ -52,9 +53,12 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 }
 
 // Touch areas that are meant to lie under others: the strip's scroll area behind its
-// buttons and the full-screen touch blockers.
+// buttons, the crop screen's picture behind its zoom button (checked on its own below), the
+// full-screen touch blockers and the dialogs' dimmed backdrops.
 bool Underlay(const eng::GameObject* o) {
-    return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder";
+    return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
+           ((o->name == "pozadina" || o->name == "pozadina_dijaloga") && o->parent() &&
+            o->parent()->name.find("Dijalog") != std::string::npos);
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
@@ -88,7 +92,7 @@ protected:
     }
 
     // Every active touch area on the screen: none off it, none over another.
-    void ExpectTouchAreasApart(const std::string& screen, const std::string& root) {
+    void ExpectTouchAreasApart(const std::string& screen, const std::string& root, long buttons = 3) {
         const eng::Camera* cam = eng::Camera::Main();
         ASSERT_NE(cam, nullptr);
         const float W = float(GetParam().w), H = float(GetParam().h);
@@ -107,7 +111,7 @@ protected:
         });
         const auto own = std::count_if(areas.begin(), areas.end(),
                                        [&](const Touch& t) { return t.object->Path().rfind(root + "/", 0) == 0; });
-        ASSERT_GE(own, 3) << screen << ": the screen's buttons are not up";
+        ASSERT_GE(own, buttons) << screen << ": the screen's buttons are not up";
         for (const Touch& t : areas) {
             if (t.object->parent() && t.object->parent()->name == "Parent_za_dugmice") continue;  // may be cut at the edge
             EXPECT_GE(t.x0, -1) << screen << ": " << t.object->Path() << " off the left edge";
@@ -123,6 +127,15 @@ protected:
                 const float oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
                 EXPECT_FALSE(ox > 1 && oy > 1) << screen << ": " << a.object->Path() << " overlaps " << b.object->Path();
             }
+    }
+
+    // The screen's back button half a world unit in from the left edge of the screen.
+    void ExpectBackAtTheLeftEdge(const std::string& root) {
+        eng::GameObject* nazad = engine->scene().Find(root + "/leva_ivica/back_dugme");
+        ASSERT_NE(nazad, nullptr) << root;
+        const eng::Camera* cam = eng::Camera::Main();
+        const float ppu = float(GetParam().h) / (2 * cam->orthographicSize);
+        EXPECT_NEAR(cam->WorldToScreenPoint(nazad->worldPosition()).x, 0.5f * ppu, 1.0f) << root;
     }
 
     // The reminders log their start-up steps at the error level.
@@ -148,15 +161,22 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     vise->SetActive(false);
     vise->SetActive(true);
     EXPECT_FALSE(vise->activeSelf());
+    // The gallery button then stands alone in the middle, and goes back beside it after.
+    eng::GameObject* galerija = engine->scene().Find("PocetniEkran/dugme_gallery");
+    engine->Frame();
+    EXPECT_NEAR(galerija->localPosition.x, 0.0f, 1e-4f);
     eng::Prefs::DeleteKey("userAgePrefsKey");
     vise->SetActive(true);
     EXPECT_TRUE(vise->activeSelf());
+    engine->Frame();
+    EXPECT_LT(galerija->localPosition.x, -0.5f);
     eng::GameObject* pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran");
     ASSERT_NE(pocetni, nullptr);
     pocetni->GetComponent<kontrolaPocetniEkran>()->UkljuciKameru("");
     for (int i = 0; i < 90; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("KameraEkran")->activeInHierarchy());
     ExpectTouchAreasApart("camera screen", "KameraEkran");
+    ExpectBackAtTheLeftEdge("KameraEkran");
 
     // The gallery on a saved picture, as a capture leaves it (with its share menu).
     const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
@@ -170,6 +190,49 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 90; ++i) engine->Frame();
     ASSERT_TRUE(engine->scene().Find("Galerija")->activeInHierarchy());
     ExpectTouchAreasApart("gallery", "Galerija");
+
+    // A picture chosen from the device: the crop screen, then the still-image screen.
+    eng::Image izabrana(300, 200);
+    izabrana.Fill(160, 110, 80, 255);
+    ASSERT_TRUE(eng::WritePngFile(dir.path() + "/izabrana.png", izabrana).ok());
+    eng::Prefs::SetString("putanja_do_slike_iz_galerije_uredjaja", dir.path() + "/izabrana.png");
+    engine->scene().Find("Galerija")->SetActive(false);
+    auto* k = pocetni->GetComponent<kontrolaPocetniEkran>();
+    k->Izabrana_Slika();
+    for (int i = 0; i < 60; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("CropEkran")->activeInHierarchy());
+    ExpectTouchAreasApart("crop screen", "CropEkran");
+    ExpectBackAtTheLeftEdge("CropEkran");
+    {  // the zoom button lies over the picture's drag area and takes the tap
+        eng::GameObject* zum = engine->scene().Find("CropEkran/ZoomDugmici/dugme_zoom_in");
+        const eng::Vec3 c = eng::Camera::Main()->WorldToScreenPoint(zum->worldPosition());
+        EXPECT_EQ(eng::Physics::RaycastMain({c.x, c.y}).object, zum);
+        const auto* slika = engine->scene().Find("CropEkran/kolajder_za_sliku");
+        const Touch t = Area(eng::Camera::Main(), slika, slika->GetComponent<eng::BoxCollider>());
+        EXPECT_NEAR(t.x1 - t.x0, t.y1 - t.y0, 1.0f) << "the picture's frame is square";
+        EXPECT_GE(t.x0, -1);
+        EXPECT_LE(t.x1, float(GetParam().w) + 1);
+    }
+    engine->scene().Find("CropEkran")->SetActive(false);
+    k->CropovanaSlika();
+    for (int i = 0; i < 60; ++i) engine->Frame();
+    ASSERT_TRUE(engine->scene().Find("KameraZaSliku")->activeInHierarchy());
+    ExpectTouchAreasApart("still-image screen", "KameraZaSliku");
+    ExpectBackAtTheLeftEdge("KameraZaSliku");
+
+    // The settings over the still-image screen's place, then each dialog alone.
+    engine->scene().Find("KameraZaSliku")->SetActive(false);
+    engine->scene().Find("SvetSlike")->SetActive(false);
+    engine->scene().Find("Settings")->SetActive(true);
+    for (int i = 0; i < 10; ++i) engine->Frame();
+    ExpectTouchAreasApart("settings", "Settings");
+    engine->scene().Find("Settings")->SetActive(false);
+    for (const auto& [dijalog, dugmici] : {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}}) {
+        engine->scene().Find(dijalog)->SetActive(true);
+        for (int i = 0; i < 3; ++i) engine->Frame();
+        ExpectTouchAreasApart(dijalog, dijalog, dugmici);
+        engine->scene().Find(dijalog)->SetActive(false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
