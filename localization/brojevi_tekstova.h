@@ -20,8 +20,8 @@ inline constexpr int U_Redu = 12;              // "OK"
 inline constexpr int Sekunde = 13;             // "{0}s": timer length, {0} = seconds
 inline constexpr int Nazad = 14;               // "Back"
 inline constexpr int Podsetnik_Prvi = 15;      // reminders 15..19
-inline constexpr int Isecanje = 20;            // "Crop" (title and button)
-inline constexpr int Slika = 21;               // "Photo" (still-image title)
+inline constexpr int Isecanje = 20;            // "Crop" (the title bar)
+inline constexpr int Slika = 21;               // "Photo" (the title bar)
 inline constexpr int Zvuk = 22;                // "Sound"
 inline constexpr int Ocenite_Nas = 23;         // "Rate us"
 inline constexpr int Povratne_Informacije = 24;  // "Send feedback"
@@ -63,6 +63,18 @@ inline constexpr int Uputstvo_Za_Isecanje = 59;  // "Drag to move, pinch to zoom
 inline constexpr int Slika_Se_Ne_Otvara = 60;    // "This picture cannot be opened"
 inline constexpr int Izaberi_Drugu = 61;         // "Go back to choose another one"
 inline constexpr int Izaberi_Sliku = 62;         // "Choose a picture" (the picker's title)
-inline constexpr int Broj_Tekstova = 63;
+// The same words as a text above, for a place whose box is much wider or narrower than
+// that text's other places: a text is fitted to its tightest box, so sharing it would
+// leave the wide place's words as small as the narrow one needs.
+inline constexpr int Kamera_Dugme = 63;          // "Camera" (the start screen's big button)
+inline constexpr int Galerija_Dugme = 64;        // "Gallery" (the start screen's button)
+inline constexpr int Jos_Aplikacija_Dugme = 65;  // "More apps" (the start screen's button)
+inline constexpr int Jos_Aplikacija_Red = 66;    // "More apps" (the settings rows)
+inline constexpr int Kamera_Naslov = 67;         // "Camera" (the camera screen's title)
+inline constexpr int Isecanje_Naslov = 68;       // "Crop" (the crop screen's title)
+inline constexpr int Isecanje_Dugme = 69;        // "Crop" (the still-image screen's crop button)
+inline constexpr int Slika_Naslov = 70;          // "Photo" (the still-image screen's title)
+inline constexpr int Zasluge_Red = 71;           // "Picture credits" (the settings row)
+inline constexpr int Broj_Tekstova = 72;
 
 }  // namespace brojevi_tekstova

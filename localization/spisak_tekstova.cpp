@@ -192,7 +192,6 @@ void Spisak_Tekstova::Promeni_Jezik(const std::string& ime_jezika) {
         mat = RuskiMat;
     }
     const std::string kod(KodJezika(ime_jezika));
-    const bool arapski = ime_jezika == "Arapski";
     for (Tekstovi& t : tekstovi) {
         if (t.Tip_doticnog_teksta != Tip_teksta::Standardan_3d_Text) continue;
         const size_t k = size_t(t.redni_broj_u_xml_u);
@@ -215,7 +214,6 @@ void Spisak_Tekstova::Promeni_Jezik(const std::string& ime_jezika) {
         o->localScale = t.osnovna_skala_ * t.velicina_teksta_tj_skala;
         o->localPosition = {t.osnovna_pozicija.x + t.offset_x, t.osnovna_pozicija.y, t.osnovna_pozicija.z};
         label->lineSpacing = t.line_break;
-        if (arapski) prikaz = eng::text::ShapeArabicForLtr(prikaz);
         label->text = std::move(prikaz);
     }
     for (size_t j = 0; j < 5; ++j) niz_tekstova_za_notifikacije[j] = p.tekst[15 + j];

@@ -2,7 +2,8 @@
 // entries of the screens (a text object and the number of its text in the language
 // resource) and the three font-and-material pairs, and puts every entry into the chosen
 // language: text with its case rule, font and material by script, scale, horizontal
-// offset, line spacing, Arabic shaping, and the five reminder texts.
+// offset, line spacing, and the five reminder texts. Texts stay in reading order (the
+// layout joins and reorders right-to-left lines after breaking them).
 //
 // A language resource is "Lokalizacija/<internal name>.xml" in the assets: a root element
 // whose children are the texts in order, each with four numbers (scale, horizontal

@@ -293,7 +293,7 @@ eng::GameObject* BuildCameraScreen(SceneContext& ctx) {
     const float vrhY = camera_looks::RedoviZaEkran(ctx).vrhY;
     k->back_dugme = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, vrhY, kZDugmici);
     eng::GameObject* naslov = ui::Label(root, "Za_Animaciju_Naslova", "Camera", {0, vrhY, kZDugmici}, 0.36f, kBelo, 20);
-    ui::Lokalizuj(naslov, brojevi_tekstova::Kamera, {2 * polaW - 2.4f, 0.5f});
+    ui::Lokalizuj(naslov, brojevi_tekstova::Kamera_Naslov, {2 * polaW - 2.4f, 0.5f});
     k->Za_Animaciju_Naslova = naslov;
 
     // The name display before the strip: its hide-at-once on entry must come before the

@@ -194,12 +194,12 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
         y -= kKorak;
         return b;
     };
-    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, "Picture credits", bt::Zasluge_Naslov);
+    k->dugme_counter_timer = red("dugme_counter_timer", kInfo, "Picture credits", bt::Zasluge_Red);
     k->dugme_send_feedback = red("dugme_send_feedback", kFeedback, "Send feedback", bt::Povratne_Informacije);
     k->dugme_calldorado_settings = red("dugme_calldorado_settings", kPhone, "Caller ID settings", bt::Caller_ID);
     k->ManageConsentButton = red("ManageConsentButton", kVerified, "Privacy settings", bt::Privatnost);
     k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, "Rate us", bt::Ocenite_Nas);
-    k->dugme_more_apps = red("dugme_more_apps", kApps, "More apps", bt::Jos_Aplikacija);
+    k->dugme_more_apps = red("dugme_more_apps", kApps, "More apps", bt::Jos_Aplikacija_Red);
     k->dugme_sound = red("dugme_sound", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
     k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, "Follow us", bt::Pratite_Nas);
     k->icon_sound_on = IkonaZvuka(k->dugme_sound, "icon_sound_on", sirina, true);
@@ -217,7 +217,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     grupa = android;
     k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, "Send feedback", bt::Povratne_Informacije);
     k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, "Rate us", bt::Ocenite_Nas);
-    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, "More apps", bt::Jos_Aplikacija);
+    k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, "More apps", bt::Jos_Aplikacija_Red);
     k->dugme_sound_Android = red("dugme_sound_Android", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
     k->icon_sound_on_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_on_Android", sirina, true);
     k->icon_sound_off_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_off_Android", sirina, false);

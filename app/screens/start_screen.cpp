@@ -140,7 +140,7 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     kamera.iconColor = {0.08f, 0.08f, 0.09f, 1};
     kamera.icon = eng::icons::kCamera;
     kamera.caption = "Camera";
-    kamera.captionText = brojevi_tekstova::Kamera;
+    kamera.captionText = brojevi_tekstova::Kamera_Dugme;
     kamera.captionSize = 0.3f;
     kamera.round = false;
     // On tall screens the buttons sit lower, nearer the thumb, with more air under the title.
@@ -155,11 +155,11 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
     const float bw = w * 0.37f, bx = w * 0.205f, by = -2.85f;
     sporedno.icon = eng::icons::kPhotoLibrary;
     sporedno.caption = "Gallery";
-    sporedno.captionText = brojevi_tekstova::Galerija;
+    sporedno.captionText = brojevi_tekstova::Galerija_Dugme;
     k->dugme_gallery = ui::Button(root, "dugme_gallery", {-bx, by, 0}, {bw, 1.55f}, sporedno, 1);
     sporedno.icon = eng::icons::kApps;
     sporedno.caption = "More apps";
-    sporedno.captionText = brojevi_tekstova::Jos_Aplikacija;
+    sporedno.captionText = brojevi_tekstova::Jos_Aplikacija_Dugme;
     k->dugme_more_apps = ui::Button(root, "dugme_more_apps", {bx, by, 0}, {bw, 1.55f}, sporedno, 1);
     for (eng::GameObject* b : {k->dugme_gallery, k->dugme_more_apps})
         b->AddComponent<PodesiPozicijuTransformiPhoneX>()->posY = by - 0.4f;

@@ -117,7 +117,7 @@ eng::GameObject* DugmeCrop(eng::GameObject* parent, eng::Vec3 pos, float sirina)
     look.iconColor = {0.08f, 0.08f, 0.09f, 1};
     look.icon = eng::icons::kCrop;
     look.caption = "Crop";
-    look.captionText = brojevi_tekstova::Isecanje;
+    look.captionText = brojevi_tekstova::Isecanje_Dugme;
     look.captionSize = 0.22f;
     look.round = false;
     return ui::Button(parent, "dugme_crop", pos, {sirina, 1.1f}, look, 20);
@@ -148,7 +148,7 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->dugme_back = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, redovi.vrhY, camera_looks::kZDugmici);
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
-    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje, {w - 2.4f, 0.6f});
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje_Naslov, {w - 2.4f, 0.6f});
     ui::Lokalizuj(ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
                             {0, pogled.bottom - 0.4f, camera_looks::kZDugmici}, 0.22f, {0.66f, 0.68f, 0.72f, 1}, 20),
                   brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.4f});
@@ -221,7 +221,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
 
     k->back_dugme = camera_looks::DugmeNazadUzLevuIvicu(ctx, root, redovi.vrhY, kZDugmici);
     k->Za_Animaciju_Naslova = ui::Label(root, "Za_Animaciju_Naslova", "Photo", {0, redovi.vrhY, kZDugmici}, 0.36f, kBelo, 20);
-    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika, {w - 2.4f, 0.6f});
+    ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Slika_Naslov, {w - 2.4f, 0.6f});
 
     eng::GameObject* ime = BuildEffectNameDisplay(ctx, root, "Fade_Ime_Efekta", {0, pogled.centreY() + 1.2f, -8.0f});
     eng::GameObject* traka = BuildEffectStrip(ctx, root, "Slajder_i_kliker");

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,75 @@ std::string ShapeArabicForLtr(std::string_view text) {
         }
         if (end == text.size()) break;
         out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+bool HasRightToLeft(std::string_view text) {
+    // Decoded here without a buffer: every label asks this whenever it is laid out.
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        // Right-to-left letters start at U+0590; plain ASCII and two-byte characters
+        // below it cannot be right to left.
+        if (b < 0xD6) {
+            i += b < 0x80 ? 1 : (b >= 0xC0 && b < 0xE0 ? 2 : 1);
+            continue;
+        }
+        int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (i + size_t(len) > text.size()) return false;
+        uint32_t cp = b & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (uint8_t(text[i + size_t(k)]) & 0x3F);
+        if (FRIBIDI_IS_RTL(fribidi_get_bidi_type(FriBidiChar(cp)))) return true;
+        i += size_t(len);
+    }
+    return false;
+}
+
+std::string WrapRightToLeft(std::string_view text, float maxWidth,
+                            const std::function<float(std::string_view)>& widthOf) {
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view paragraph = text.substr(start, end - start);
+        if (start > 0) out += '\n';
+        if (!(maxWidth > 0)) {
+            out += ShapeArabicForLtr(paragraph);
+        } else {
+            // Greedy in reading order: a line takes words while its shaped form fits.
+            std::string line, lineShaped;
+            bool first = true;
+            size_t w = 0;
+            while (w <= paragraph.size()) {
+                size_t sp = paragraph.find(' ', w);
+                if (sp == std::string_view::npos) sp = paragraph.size();
+                const std::string_view word = paragraph.substr(w, sp - w);
+                w = sp + 1;
+                if (word.empty() && sp < paragraph.size()) continue;
+                if (line.empty()) {
+                    line.assign(word);
+                    lineShaped = ShapeArabicForLtr(line);
+                    continue;
+                }
+                const std::string candidate = line + ' ' + std::string(word);
+                std::string shaped = ShapeArabicForLtr(candidate);
+                if (widthOf(shaped) <= maxWidth) {
+                    line = candidate;
+                    lineShaped = std::move(shaped);
+                } else {
+                    if (!first) out += '\n';
+                    out += lineShaped;
+                    first = false;
+                    line.assign(word);
+                    lineShaped = ShapeArabicForLtr(line);
+                }
+            }
+            if (!first) out += '\n';
+            out += lineShaped;
+        }
+        if (end == text.size()) break;
         start = end + 1;
     }
     return out;

@@ -3,6 +3,7 @@
 // malformed bytes become U+FFFD.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,16 @@ std::string CapitalizeFirst(std::string_view text, std::string_view language);
 // right shows it right. Lines ("\n") are handled one by one; text without right-to-left
 // letters comes back unchanged.
 std::string ShapeArabicForLtr(std::string_view text);
+
+// Whether the text has a right-to-left letter (Arabic, Hebrew).
+bool HasRightToLeft(std::string_view text);
+
+// Right-to-left text broken into lines in reading order, then every line joined and put
+// in visual order on its own (ShapeArabicForLtr), so the words read first stay on the
+// top line. A line ends at "\n" and at the last space that keeps it within `maxWidth`
+// (0: no limit) as `widthOf` measures a line in visual order; a word wider than that
+// stands alone on its line. The lines come back joined by "\n".
+std::string WrapRightToLeft(std::string_view text, float maxWidth,
+                            const std::function<float(std::string_view)>& widthOf);
 
 }  // namespace eng::text

@@ -5,10 +5,13 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+
+#include "platform/text/script.h"
 
 namespace eng::text {
 namespace {
@@ -192,6 +195,33 @@ TextBox TextLayouter::Layout(Font* font, std::string_view text, const LayoutStyl
     GlyphSource* glyphs = GlyphsOf(font);
     if (!glyphs) glyphs = GlyphsOf(chain_[0].get());
     if (!glyphs || !(style.lineHeight > 0) || text.empty()) return box;
+
+    if (!inVisualOrder_ && HasRightToLeft(text)) {
+        // Lines are chosen in reading order and each is then put in visual order; the
+        // visual lines are laid out as they are, without further wrapping.
+        LayoutStyle visualStyle = style;
+        visualStyle.wrapWidth = 0;
+        inVisualOrder_ = true;
+        // The key is built in a kept buffer: laying out the same text again allocates nothing.
+        char head[96];
+        std::snprintf(head, sizeof head, "%p %.3f %.3f %d ", static_cast<const void*>(glyphs),
+                      double(style.lineHeight), double(style.wrapWidth), style.richText ? 1 : 0);
+        visualKey_.assign(head);
+        visualKey_.append(text);
+        auto it = visual_.find(visualKey_);
+        if (it == visual_.end()) {
+            if (visual_.size() > 256) visual_.clear();
+            std::vector<PlacedGlyph> scratch;
+            const auto widthOf = [&](std::string_view line) {
+                scratch.clear();
+                return Layout(font, line, visualStyle, 0, 0, scratch).width;
+            };
+            it = visual_.emplace(visualKey_, WrapRightToLeft(text, style.wrapWidth, widthOf)).first;
+        }
+        box = Layout(font, it->second, visualStyle, x, y, out);
+        inVisualOrder_ = false;
+        return box;
+    }
 
     const FaceMetrics m = glyphs->Metrics();
     const float lineH = style.lineHeight;

@@ -59,6 +59,10 @@ struct StyledChar {
 // Decodes UTF-8 (malformed bytes become U+FFFD) and, with richText, applies the tags.
 void ParseRichText(std::string_view text, bool richText, Color base, std::vector<StyledChar>& out);
 
+// Text with right-to-left letters is given in reading order: it is broken into lines in
+// that order, then each line is joined (Arabic presentation forms) and drawn in visual
+// order, so the first words read are on the top line.
+//
 // Each character is drawn from the first font of the chain that has it: the label's
 // font, the normal font, the CJK font, the Thai font (a combining mark stays with the
 // font of the letter it sits on when that font has it). Runs of one font are shaped with
@@ -104,6 +108,10 @@ private:
     std::u32string breaksFor_;      // the text whose breaks are in breakBefore_
     std::vector<bool> breakBefore_;
     std::unordered_map<RunKey, std::vector<ShapedGlyph>, RunKeyHash> shaped_;
+    // Right-to-left texts in their visual lines, by font, line height, wrap width and text.
+    std::unordered_map<std::string, std::string> visual_;
+    std::string visualKey_;
+    bool inVisualOrder_ = false;  // laying out (or measuring) text already in visual order
 };
 
 }  // namespace eng::text

@@ -3,9 +3,11 @@
 // malformed resources that must leave every text as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera/kontrola_tekst_vreme_tajmera.h"
 #include "core/podesavanja.h"
@@ -17,6 +19,8 @@
 #include "platform/engine/renderers.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs.h"
+#include "platform/text/font.h"
+#include "platform/text/text_layout.h"
 #include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 #include "tests/support/scene_kit.h"
@@ -175,26 +179,29 @@ TEST_F(Katalog, CapitalCaseFollowsTheLanguageAndCapsIsInvariant) {
     }
 }
 
-TEST_F(Katalog, ArabicIsShapedAfterItsCaseRuleAndNothingElseIs) {
+// The labels hold Arabic as it is read (the layout breaks it into lines, then joins and
+// reorders each line); its case rule still applies, and a Latin text beside it keeps its
+// capitals.
+TEST_F(Katalog, ArabicStaysInReadingOrderAfterItsCaseRule) {
     Sastavi(kFixtures);
     spisak->tekstovi[2].redni_broj_u_xml_u = 2;  // "abc" in capitals
     spisak->Promeni_Jezik("Arapski");
     ASSERT_TRUE(spisak->poslednja_primena_uspela);
-    const std::string oblik = Tekst(prvi);
-    EXPECT_NE(oblik, "مرحبا بالعالم");
-    // Presentation forms (U+FE70..U+FEFF are EF BB/BA.. in UTF-8), in visual order: the
-    // last letter of the logical text (meem, final form U+FEE2) comes first.
-    EXPECT_EQ(oblik.substr(0, 3), "\xEF\xBB\xA2");
-    EXPECT_EQ(Tekst(treci), "ABC");
-    spisak->tekstovi[0].redni_broj_u_xml_u = 1;  // lam + alef: one ligature glyph
-    spisak->Promeni_Jezik("Arapski");
-    EXPECT_EQ(Tekst(prvi), "\xEF\xBB\xBB");
-    // The same Arabic letters under any other name stay as written.
-    std::filesystem::copy_file(kFixtures + "/Arapski.xml", dir / "Svedski.xml");
-    spisak->folder_resursa = dir.path();
-    spisak->tekstovi[0].redni_broj_u_xml_u = 0;
-    spisak->Promeni_Jezik("Svedski");
     EXPECT_EQ(Tekst(prvi), "مرحبا بالعالم");
+    EXPECT_EQ(Tekst(treci), "ABC");
+    eng::text::TextLayouter layouter;
+    eng::text::LayoutStyle st;
+    st.lineHeight = 40;
+    std::vector<eng::text::PlacedGlyph> placed;
+    const eng::text::TextBox b = layouter.Layout(eng::Font::Get(eng::FontKind::Normal).get(), Tekst(prvi), st, 0, 0, placed);
+    EXPECT_EQ(b.missing, 0);
+    // Drawn in visual order: the last letter read (meem, final form) at the left.
+    std::vector<eng::text::PlacedGlyph> meem;
+    layouter.Layout(eng::Font::Get(eng::FontKind::Normal).get(), "\xEF\xBB\xA2", st, 0, 0, meem);
+    ASSERT_FALSE(placed.empty());
+    ASSERT_EQ(meem.size(), 1u);
+    EXPECT_EQ(std::min_element(placed.begin(), placed.end(), [](const auto& a, const auto& c) { return a.x < c.x; })->glyph,
+              meem[0].glyph);
 }
 
 TEST_F(Katalog, JAndKWrapAroundTheList) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/scene_context.h"
 #include "app/text_fit.h"
@@ -19,9 +22,30 @@
 
 namespace {
 
+// A label's room to grow: how many times larger its text could be drawn and still stay
+// inside its box (1 when it fills the box, the tighter of width and height).
+float Prostor(const MeraTeksta& m) {
+    float f = 1e9f;
+    if (m.sirina > 0) f = std::min(f, m.okvirSirina / m.sirina);
+    if (m.visina > 0) f = std::min(f, m.okvirVisina / m.visina);
+    return f;
+}
+
+float SkalaTeksta(const Spisak_Tekstova& spisak, int broj) {
+    for (const Tekstovi& t : spisak.tekstovi)
+        if (t.redni_broj_u_xml_u == broj) return t.velicina_teksta_tj_skala;
+    return 1;
+}
+
+// Besides fitting, a text shrunk below full size is shrunk only as far as one of its own
+// boxes needs: a text shared by a wide button and a narrow title would be drawn as small
+// as the title needs on the button too, and such places need texts of their own.
 TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
     testsupport::TempDir dir;
     const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
+    // language → label (its place in the measure and its description) → its scale and
+    // its least room to grow over both screens.
+    std::map<std::string, std::map<std::pair<size_t, std::string>, std::pair<float, float>>> prostor;
     for (const auto& e : ekrani) {
         ScenaZaTekstove scena(e[0], e[1], dir.path());
         Spisak_Tekstova* spisak = scena.spisak;
@@ -39,12 +63,27 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
                              brojevi_tekstova::Slika_Se_Ne_Otvara, brojevi_tekstova::Izaberi_Drugu})
                 EXPECT_TRUE(std::any_of(mere.begin(), mere.end(), [&](const MeraTeksta& m) { return m.broj == broj; }))
                     << "text " << broj << " is measured";
-            for (const MeraTeksta& m : mere) {
+            for (size_t i = 0; i < mere.size(); ++i) {
+                const MeraTeksta& m = mere[i];
+                auto [it, novo] = prostor[jezik].emplace(std::make_pair(i, m.opis + " (text " + std::to_string(m.broj) + ")"),
+                                                         std::make_pair(SkalaTeksta(*spisak, m.broj), Prostor(m)));
+                if (!novo) it->second.second = std::min(it->second.second, Prostor(m));
                 EXPECT_EQ(m.nedostaje, 0) << m.opis << " (text " << m.broj << ")";
                 EXPECT_TRUE(m.staje()) << m.opis << " (text " << m.broj << "): " << m.sirina << "×" << m.visina
                                        << " px from " << m.levo << ", box " << m.okvirSirina << "×"
                                        << m.okvirVisina << " from " << m.okvirLevo;
             }
+        }
+    }
+    for (const auto& [jezik, oznake] : prostor) {
+        // The Thai font's tall line lets its texts grow past full size.
+        const float najvise = jezik == "Tajlandski" ? 1.4f : 1.0f;
+        for (const auto& [oznaka, mera] : oznake) {
+            const auto [skala, rast] = mera;
+            if (skala >= najvise - 0.005f) continue;
+            // The fitting keeps 2 % of room and rounds down to hundredths; beyond 15 % the
+            // text is smaller than this label needs.
+            EXPECT_LE(rast, 1.15f) << jezik << ": " << oznaka.second << " is drawn at scale " << skala << " but could be " << skala * rast;
         }
     }
     eng::Prefs::Close();
@@ -68,13 +107,14 @@ TEST(SviJezici, ResourcesHoldEveryTextTranslated) {
             SCOPED_TRACE(jezik);
             spisak->Promeni_Jezik(jezik);
             ASSERT_TRUE(spisak->poslednja_primena_uspela);
-            int isti = 0;
+            // Counted once each: a text repeated for another place is the same words.
+            std::set<std::string> isti;
             for (int k = 0; k < brojevi_tekstova::Broj_Tekstova; ++k) {
                 const std::string t = Spisak_Tekstova::Tekst(k, "");
                 EXPECT_FALSE(t.empty()) << k;
-                if (jezik != "Engleski" && t == engleski[size_t(k)] && t != "OK") ++isti;
+                if (jezik != "Engleski" && t == engleski[size_t(k)] && t != "OK") isti.insert(t);
             }
-            EXPECT_LE(isti, 2);
+            EXPECT_LE(isti.size(), 2u);
             EXPECT_NE(Spisak_Tekstova::Tekst(brojevi_tekstova::Sekunde, "").find("{0}"), std::string::npos);
         }
     }

@@ -118,6 +118,53 @@ TEST(ArapskiOblik, JoinsReordersAndLeavesOtherTextAlone) {
     EXPECT_EQ(s.substr(nl + 1), "\xEF\xBB\xA1\xEF\xBB\xBC\xEF\xBA\xB3");
 }
 
+// The glyphs of a laid-out text, line by line from the top, each line from the left.
+std::vector<std::vector<const text::Glyph*>> PoLinijama(std::vector<text::PlacedGlyph> placed) {
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        const int la = a.yTop - a.glyph->top, lb = b.yTop - b.glyph->top;  // the baseline
+        return la != lb ? la > lb : a.x < b.x;
+    });
+    std::vector<std::vector<const text::Glyph*>> linije;
+    int prethodna = 1 << 30;
+    for (const auto& g : placed) {
+        const int osnova = g.yTop - g.glyph->top;
+        if (linije.empty() || prethodna - osnova > 20) linije.emplace_back();
+        prethodna = osnova;
+        linije.back().push_back(g.glyph);
+    }
+    return linije;
+}
+
+TEST_F(Skripte, ArabicWrapsInReadingOrderWithEachLineJoined) {
+    // "Hello peace": the first word read must stay on the top line, each line joined and
+    // drawn from the right, as each word alone is drawn.
+    const std::string prva = "مرحبا", druga = "سلام";
+    const float sirinaPrve = Lay(FontKind::Normal, prva).width;
+    const auto samaPrva = PoLinijama(placed);
+    const float sirinaDruge = Lay(FontKind::Normal, druga).width;
+    const auto samaDruga = PoLinijama(placed);
+    ASSERT_EQ(samaPrva.size(), 1u);
+    ASSERT_EQ(samaDruga.size(), 1u);
+    const float obe = Lay(FontKind::Normal, prva + " " + druga).width;
+    const float sirina = std::max(sirinaPrve, sirinaDruge) + 1;
+    ASSERT_LT(sirina, obe);
+    const text::TextBox b = Lay(FontKind::Normal, prva + " " + druga, sirina);
+    EXPECT_EQ(b.lines, 2);
+    const auto linije = PoLinijama(placed);
+    ASSERT_EQ(linije.size(), 2u);
+    EXPECT_EQ(linije[0], samaPrva[0]);
+    EXPECT_EQ(linije[1], samaDruga[0]);
+    // Unwrapped, the words are drawn in visual order on one line: the first word read on
+    // the right, and lam + alef as one ligature.
+    Lay(FontKind::Normal, prva + " " + druga);
+    const auto jedna = PoLinijama(placed);
+    ASSERT_EQ(jedna.size(), 1u);
+    ASSERT_EQ(jedna[0].size(), samaPrva[0].size() + samaDruga[0].size());
+    EXPECT_TRUE(std::equal(samaPrva[0].begin(), samaPrva[0].end(), jedna[0].end() - samaPrva[0].size()));
+    Lay(FontKind::Normal, "لا");
+    EXPECT_EQ(placed.size(), 1u);
+}
+
 TEST(XmlTekstovi, ChildrenInOrderWithInnerTextAndAttributes) {
     auto r = text::ReadXmlTexts(
         "<r>\n  <!-- a note for translators -->\n  <a x=\"1\" y=\"2\">one <b>two</b></a>\n"
