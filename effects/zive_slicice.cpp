@@ -184,6 +184,7 @@ void ZiveSlicice::OnLateUpdate() {
     const eng::Texture* slika = izvor.slika.get();
     if (!slika || slika->width() < 32 || slika->height() < 32) return;  // no real picture yet
     const double sada = eng::Time::Seconds();
+    bool novaSada = false;
     if (slika != videnaSlika_ || slika->version() != videnaVerzija_) {
         // Another picture (a new crop, the other camera) is shown at once; a picture that
         // keeps changing waits for the next refresh, and one that had been steady for that
@@ -192,8 +193,17 @@ void ZiveSlicice::OnLateUpdate() {
         videnaSlika_ = slika;
         videnaVerzija_ = slika->version();
         zastarela_ = true;
+        novaSada = true;
+        promenjeno_ = sada;
     }
-    if (zastarela_ && sada - uzeto_ >= razmak - 1e-4) {
+    // A picture that keeps changing is taken in a frame that brought a new one, which is
+    // drawn anyway, so a refresh never costs a frame of its own (the window draws only
+    // frames that change); the small tolerance keeps a camera frame that comes a little
+    // early from being skipped. A picture that stopped changing is taken once it has been
+    // still for an interval.
+    const double od = sada - uzeto_;
+    const bool dosta = novaSada ? od >= razmak * 0.9 : od >= razmak - 1e-4 && sada - promenjeno_ >= razmak - 1e-4;
+    if (zastarela_ && dosta) {
         UzmiSliku(izvor);
         ++generacija_;
         uzeto_ = sada;

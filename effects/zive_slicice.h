@@ -2,9 +2,10 @@
 // the screen's current picture (the live camera, or the cropped picture on the still-image
 // screen) through its own effect's table and overlay, framed and turned the way the
 // square view shows it. A picture that keeps changing (a camera) refreshes the
-// thumbnails `razmak` apart (15 times a second: every second frame of a 30-frame camera,
-// so a late frame never pulls it under 10); a steady picture that changes, or
-// another picture, is shown at once; a thumbnail that scrolls into view is brought up to
+// thumbnails `razmak` apart, in frames that bring a new picture (15 times a second: every
+// second frame of a 30-frame camera, so a late frame never pulls it under 10, and never a
+// frame drawn for the thumbnails alone); a steady picture that changes, or another
+// picture, is shown at once; a thumbnail that scrolls into view is brought up to
 // date in that frame. Thumbnails out of view are not touched.
 //
 // It sits on the strip object next to SlajderZaEfekte and reads the button row from it
@@ -81,5 +82,6 @@ private:
     const eng::Texture* videnaSlika_ = nullptr;
     uint64_t videnaVerzija_ = 0;
     double uzeto_ = -1e9;             // when osnova_ was last resampled
+    double promenjeno_ = -1e9;        // when the picture last changed
     bool zastarela_ = false;          // the picture changed since osnova_ was taken
 };

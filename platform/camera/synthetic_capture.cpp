@@ -18,9 +18,12 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/base/thread_pool.h"
 #include "platform/camera/sources.h"
+#include "platform/render/raster.h"
 
 namespace eng::camera {
 namespace {
@@ -304,6 +307,9 @@ Px Sample(const Shape& s, float u, float v) {
 struct Sprite {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<uint8_t> px;
+    // Per row, the columns [first, last) outside which every pixel is zero (a blend
+    // that leaves the frame as it is), so that blitting skips the clear corners.
+    std::vector<std::pair<int, int>> used;
 };
 
 // Sensor pixel box around a shape (one pixel of edge), not clipped.
@@ -347,6 +353,14 @@ Sprite MakeSprite(const Orientation& o, const std::vector<Shape>& shapes) {
             }
         }
     });
+    sp.used.assign(size_t(sp.h), {0, 0});
+    for (int r = 0; r < sp.h; ++r) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(sp.px.data() + size_t(r) * size_t(sp.w) * 4);
+        int a = 0, b = sp.w;
+        while (a < b && row[a] == 0) ++a;
+        while (b > a && row[b - 1] == 0) --b;
+        sp.used[size_t(r)] = {a, b};
+    }
     return sp;
 }
 
@@ -498,15 +512,12 @@ private:
     void Blit(const Sprite& sp, int ox, int oy, uint8_t* out, int y0, int y1) const {
         const int top = sp.y0 + oy, left = sp.x0 + ox;
         const int ya = std::max(y0, top), yb = std::min(y1, top + sp.h);
-        const int xa = std::max(0, left), xb = std::min(w_, left + sp.w);
         for (int y = ya; y < yb; ++y) {
+            const auto [first, last] = sp.used[size_t(y - top)];
+            const int xa = std::max(0, left + first), xb = std::min(w_, left + last);
+            if (xa >= xb) continue;
             const uint8_t* s = sp.px.data() + (size_t(y - top) * size_t(sp.w) + size_t(xa - left)) * 4;
-            uint8_t* d = out + (size_t(y) * size_t(w_) + size_t(xa)) * 4;
-            for (int x = xa; x < xb; ++x, s += 4, d += 4) {
-                if ((s[0] | s[1] | s[2] | s[3]) == 0) continue;
-                const unsigned keep = 255u - s[3];
-                for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, s[k] + (d[k] * keep + 127u) / 255u));
-            }
+            raster::BlendPremultipliedRow(out + (size_t(y) * size_t(w_) + size_t(xa)) * 4, s, xb - xa);
         }
     }
 

@@ -414,6 +414,10 @@ void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const 
     }
 }
 
+void BlendPremultipliedRow(uint8_t* dst, const uint8_t* src, int count) {
+    if (count > 0) BlendPremulSpan(dst, src, count);
+}
+
 bool CoversBounds(const Quad& q) {
     const Clip& b = q.bounds;
     if (b.empty() || q.tint[3] != 255) return false;

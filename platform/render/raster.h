@@ -109,6 +109,10 @@ void FilterQuad(const Quad& q, Image& out);
 // clipped; runs (one per row of `filtered`, or nullptr) are zero runs left as they are.
 void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0);
 
+// Source-over of `count` premultiplied RGBA pixels from src onto dst (one row): each
+// product rounded, held at 255; all-zero pixels leave dst as it is.
+void BlendPremultipliedRow(uint8_t* dst, const uint8_t* src, int count);
+
 // True when drawing the quad sets every pixel of its bounds whatever was there before:
 // opaque, axis-aligned, its row spans cover the bounds, and drawable.
 bool CoversBounds(const Quad& q);

@@ -108,6 +108,26 @@ TEST(LiveThumbnails, AChangingPictureRefreshesThemAtLeastTenTimesASecond) {
     }
 }
 
+// A camera of 24 pictures a second on the 60-frame clock comes in an uneven rhythm; a
+// refresh waits for a frame with a new picture, which is drawn anyway, rather than making
+// the window draw a frame for the thumbnails alone.
+TEST(LiveThumbnails, AChangingPictureIsTakenOnlyInFramesThatBringANewOne) {
+    LiveScene s;
+    s.Ucitaj();
+    s.Kadrovi(2);
+    const int pre = s.zive->Osvezavanja(kBlist);
+    int sama = 0;
+    for (int i = 0; i < 120; ++i) {
+        const bool nova = i % 5 == 0 || i % 5 == 3;
+        if (nova) Boja(*s.slika, uint8_t(i * 2), 90, 30);
+        const int bilo = s.zive->Osvezavanja(kBlist);
+        s.Kadrovi(1);
+        if (!nova && s.zive->Osvezavanja(kBlist) != bilo) ++sama;
+    }
+    EXPECT_EQ(sama, 0) << "refreshes in frames without a new picture";
+    EXPECT_GE(s.zive->Osvezavanja(kBlist) - pre, 20) << "at least ten a second";
+}
+
 TEST(LiveThumbnails, ASteadyPictureThatChangesIsShownAtOnce) {
     LiveScene s;
     s.Ucitaj();

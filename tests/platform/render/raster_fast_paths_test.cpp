@@ -4,6 +4,7 @@
 // for every orientation, mirroring, scale, texel offset, wrap mode, tint and clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -302,6 +303,30 @@ TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
     SetVectorSpans(true);
     EXPECT_GT(cases, 300);
     EXPECT_LT(skipped, cases / 10);
+}
+
+// A row of premultiplied pixels over another, by the vector and the portable code, for
+// every length up to past two vector steps: each channel is s + d·(255 − alpha) / 255
+// rounded, held at 255.
+TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
+    const Image src = MakeTexture(kW, kH, false, 5);
+    for (bool vector : {false, true}) {
+        SetVectorSpans(vector);
+        for (int row = 0; row < kH; ++row)
+            for (int len = 0; len <= 19; ++len) {
+                const int x0 = row % (kW - len + 1);
+                Image dst = Background(uint32_t(row * 40 + len)), want = dst;
+                BlendPremultipliedRow(dst.at(x0, row), src.at(x0, row), len);
+                for (int x = x0; x < x0 + len; ++x) {
+                    const uint8_t* s = src.at(x, row);
+                    uint8_t* w = want.at(x, row);
+                    for (int k = 0; k < 4; ++k)
+                        w[k] = uint8_t(std::min(255u, s[k] + (w[k] * (255u - s[3]) + 127u) / 255u));
+                }
+                ASSERT_EQ(dst.pixels, want.pixels) << (vector ? "vector" : "portable") << " row " << row << " length " << len;
+            }
+    }
+    SetVectorSpans(true);
 }
 
 }  // namespace
