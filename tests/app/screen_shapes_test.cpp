@@ -22,6 +22,7 @@
 #include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
 #include "platform/prefs/prefs.h"
+#include "tests/support/headless_device.h"
 #include "tests/support/log_expectations.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,12 +67,7 @@ protected:
     void SetUp() override {
         (void)eng::Prefs::Open("");
         eng::Prefs::DeleteAll();
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = dir.path();
-        d.picturesDir = dir.path() + "/pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.path(), true}));
+        testsupport::InstallHeadlessDevice(dir.path(), dir.path() + "/pictures");
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);

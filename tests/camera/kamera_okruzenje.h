@@ -4,6 +4,7 @@
 // real camera screen from BuildCameraScreen.
 #pragma once
 
+#include "tests/support/headless_device.h"
 #include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
@@ -78,13 +79,9 @@ public:
         MiscellaneousHelper::_instance = nullptr;
         kontrolaKamere::Sada = [] { return std::chrono::system_clock::now(); };
 
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = podaci.path();
-        d.picturesDir = podaci.path() + "/pictures";
-        d.profile.permissions = opcije.dozvole;
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({podaci.path(), true}));
+        eng::DeviceProfile profil;
+        profil.permissions = opcije.dozvole;
+        testsupport::InstallHeadlessDevice(podaci.path(), podaci.path() + "/pictures", profil);
 
         eng::CameraSystemOptions c;
         c.profileCameras = opcije.kamere;

@@ -5,6 +5,7 @@
 // headless desktop device whose album lives in the temporary folder.
 #pragma once
 
+#include "tests/support/headless_device.h"
 #include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
@@ -82,12 +83,7 @@ protected:
         eng::Input::Reset();
         Podesavanja::VratiPocetneVrednosti();
         Podesavanja::myAspectRatio = Podesavanja::Klasifikuj(w, h);
-        eng::DesktopDeviceOptions opt;
-        opt.headless = true;
-        opt.dataDir = dir.string();
-        opt.picturesDir = (dir / "pics").string();
-        eng::Device::Install(eng::MakeDesktopDevice(opt));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
+        testsupport::InstallHeadlessDevice(dir.string(), (dir / "pics").string());
         eng::EngineConfig cfg;
         cfg.render = false;
         cfg.screenWidth = w;

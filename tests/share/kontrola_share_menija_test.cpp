@@ -1,6 +1,7 @@
 // The share menu: layout choice by button count, the one-time set-up and the tall-screen
 // placement, row set-up (colours and icons from the share slots), pressed and normal
 // colours, the button task's one-second wait and package, and the more-apps rows.
+#include "tests/support/headless_device.h"
 #include "tests/support/scene_kit.h"
 #include <gtest/gtest.h>
 
@@ -68,12 +69,7 @@ protected:
         eng::Log::ClearRecent();
         eng::Input::Reset();
         Podesavanja::VratiPocetneVrednosti();
-        eng::DesktopDeviceOptions opt;
-        opt.headless = true;
-        opt.dataDir = dir.string();
-        opt.picturesDir = (dir / "pics").string();
-        eng::Device::Install(eng::MakeDesktopDevice(opt));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.string(), true}));
+        testsupport::InstallHeadlessDevice(dir.string(), (dir / "pics").string());
     }
     void TearDown() override {
         engine.reset();

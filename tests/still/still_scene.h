@@ -26,6 +26,7 @@
 #include "core/zvuci.h"
 #include "still/kontrola_crop_ekran.h"
 #include "still/kontrola_kamere_za_sliku.h"
+#include "tests/support/headless_device.h"
 #include "tests/support/log_expectations.h"
 #include "tests/support/run_app.h"
 #include "ui/animacije_naslova.h"
@@ -72,12 +73,7 @@ protected:
         Zvuci::mZvuci = nullptr;
         AnimacijeNaslova::Anim = nullptr;
         MiscellaneousHelper::_instance = nullptr;
-        eng::DesktopDeviceOptions d;
-        d.headless = true;
-        d.dataDir = dir.path();
-        d.picturesDir = dir / "pictures";
-        eng::Device::Install(eng::MakeDesktopDevice(d));
-        eng::Notifications::Install(eng::MakeDesktopNotifications({dir.path(), true}));
+        testsupport::InstallHeadlessDevice(dir.path(), dir / "pictures");
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);
