@@ -3,7 +3,6 @@
 // it allocates nothing per call.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -41,11 +40,13 @@ private:
     void WorkerLoop();
     std::vector<std::thread> workers_;
     std::mutex mu_;
-    std::condition_variable wake_, done_;
     const std::function<void(int, int)>* job_ = nullptr;
-    int parts_ = 0, next_ = 0, remaining_ = 0;
+    int parts_ = 0, next_ = 0;
     unsigned generation_ = 0;
-    int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / remaining_
+    // The running job: kOpen while parts may still be claimed, plus the workers inside it.
+    static constexpr unsigned kOpen = 1u << 31;
+    unsigned control_ = 0;
+    int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / control_
     bool stop_ = false;
 };
 

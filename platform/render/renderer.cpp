@@ -616,11 +616,37 @@ struct SceneRenderer::Impl {
         }
     }
 
+    // Rows of [r0, r1) that this frame draws.
+    int RowsDrawn(int r0, int r1) const {
+        if (!partial) return std::max(0, r1 - r0);
+        int n = 0;
+        for (const auto& [a, b] : dirty) n += std::max(0, std::min(b, r1) - std::max(a, r0));
+        return n;
+    }
+
+    // A pass with little to draw in the rows drawn (a few small items; clears, which are
+    // plain stores, count an eighth) runs on the calling thread: waking the workers
+    // would cost more than it saves.
+    bool SmallPass(const Image& f, const Pass& p) const {
+        static constexpr long long kSmallPixels = 1 << 16;
+        if (p.fusedCount > 0) return false;
+        long long fills = 0;
+        if (clearFrame) fills += (long long)f.width * RowsDrawn(0, f.height);
+        if (p.clearViewport && !p.viewport.empty())
+            fills += (long long)(p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
+        long long pixels = fills / 8;
+        for (size_t i = p.firstItem; i < p.endItem && pixels < kSmallPixels; ++i) {
+            const raster::Clip& v = items[i].visible;
+            if (!v.empty()) pixels += (long long)(v.x1 - v.x0) * RowsDrawn(v.r0, v.r1);
+        }
+        return pixels < kSmallPixels;
+    }
+
     void RunBands(Image& f, const Pass& p) {
         frame = &f;
         pass = &p;
         const int rows = partial ? dirtyRows : f.height;
-        int parts = pool.size() <= 1 ? 1 : std::max(1, std::min(rows / 8, pool.size() * 4));
+        int parts = pool.size() <= 1 || SmallPass(f, p) ? 1 : std::max(1, std::min(rows / 8, pool.size() * 4));
         // Bands that a colour map finishes are kept small enough to stay in the cache.
         if (p.fusedCount > 0) parts = std::max(parts, (rows + kFusedBandRows - 1) / kFusedBandRows);
         pool.ParallelFor(parts, bandFn);
