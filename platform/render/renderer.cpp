@@ -258,9 +258,11 @@ struct SceneRenderer::Impl {
 
     raster::Clip viewport;  // of the camera being prepared
 
-    // The pass being drawn by the bands.
+    // The passes being drawn by the bands, one after another over each band's rows; the
+    // first of them clears the frame when `clearFrame` is set.
     Image* frame = nullptr;
-    const Pass* pass = nullptr;
+    const Pass* group = nullptr;
+    size_t groupSize = 0;
     bool clearFrame = false;
     std::function<void(int, int)> bandFn;
 
@@ -559,35 +561,37 @@ struct SceneRenderer::Impl {
         }
     }
 
-    // Rows [r0, r1) of the pass, finished by its colour-map post effects (in the band's
-    // own thread: a nested loop on the pool would run inline anyway).
+    // Rows [r0, r1) of every pass of the group in turn, each finished by its colour-map
+    // post effects (in the band's own thread: a nested loop on the pool would run inline
+    // anyway) before the next pass draws over them, while the rows are in the cache.
     void DrawRows(Image& f, int r0, int r1) {
-        DrawBandRows(f, r0, r1);
-        const Pass& p = *pass;
-        const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
-        if (a >= b) return;
-        for (int i = 0; i < p.fusedCount; ++i) p.fused[i]->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, inlinePool);
+        for (size_t g = 0; g < groupSize; ++g) {
+            const Pass& p = group[g];
+            DrawBandRows(f, p, clearFrame && g == 0, r0, r1);
+            const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
+            if (a >= b) continue;
+            for (int i = 0; i < p.fusedCount; ++i) p.fused[i]->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, inlinePool);
+        }
     }
 
-    void DrawBandRows(Image& f, int r0, int r1) {
+    void DrawBandRows(Image& f, const Pass& p, bool clear, int r0, int r1) {
         const raster::Clip band{0, f.width, r0, r1};
         // What a later pass paints over in full is left out: up to four rectangles remain.
-        const raster::Clip h = pass->hidden.Intersect(band);
+        const raster::Clip h = p.hidden.Intersect(band);
         if (h.empty()) {
-            DrawRect(f, band);
+            DrawRect(f, p, clear, band);
             return;
         }
-        DrawRect(f, {band.x0, band.x1, band.r0, h.r0});
-        DrawRect(f, {band.x0, band.x1, h.r1, band.r1});
-        DrawRect(f, {band.x0, h.x0, h.r0, h.r1});
-        DrawRect(f, {h.x1, band.x1, h.r0, h.r1});
+        DrawRect(f, p, clear, {band.x0, band.x1, band.r0, h.r0});
+        DrawRect(f, p, clear, {band.x0, band.x1, h.r1, band.r1});
+        DrawRect(f, p, clear, {band.x0, h.x0, h.r0, h.r1});
+        DrawRect(f, p, clear, {h.x1, band.x1, h.r0, h.r1});
     }
 
-    void DrawRect(Image& f, const raster::Clip& band) {
+    void DrawRect(Image& f, const Pass& p, bool clear, const raster::Clip& band) {
         if (band.empty()) return;
-        const Pass& p = *pass;
         const raster::Clip clip = p.viewport.Intersect(band);
-        if (clearFrame) {
+        if (clear) {
             // The first camera's viewport is drawn over in full; only the rest is cleared.
             static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
             if (clip.empty() || !p.viewportFilled) {
@@ -624,34 +628,44 @@ struct SceneRenderer::Impl {
         return n;
     }
 
-    // A pass with little to draw in the rows drawn (a few small items; clears, which are
-    // plain stores, count an eighth) runs on the calling thread: waking the workers
-    // would cost more than it saves.
-    bool SmallPass(const Image& f, const Pass& p) const {
-        static constexpr long long kSmallPixels = 1 << 16;
-        if (p.fusedCount > 0) return false;
+    // A rough count of the pixels a pass draws in the rows drawn, up to `limit`: its
+    // items, and its clears (plain stores) at an eighth.
+    long long PassPixels(const Image& f, const Pass& p, bool clear, long long limit) const {
         long long fills = 0;
-        if (clearFrame) fills += (long long)f.width * RowsDrawn(0, f.height);
+        if (clear) fills += (long long)f.width * RowsDrawn(0, f.height);
         if (p.clearViewport && !p.viewport.empty())
             fills += (long long)(p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
         long long pixels = fills / 8;
-        for (size_t i = p.firstItem; i < p.endItem && pixels < kSmallPixels; ++i) {
+        for (size_t i = p.firstItem; i < p.endItem && pixels < limit; ++i) {
             const raster::Clip& v = items[i].visible;
             if (!v.empty()) pixels += (long long)(v.x1 - v.x0) * RowsDrawn(v.r0, v.r1);
         }
-        return pixels < kSmallPixels;
+        return pixels;
     }
 
-    void RunBands(Image& f, const Pass& p) {
+    // Draws passes [first, first + count) with one loop over the rows. A group with
+    // little to draw (a few small items) runs on the calling thread: waking the workers
+    // would cost more than it saves.
+    void RunBands(Image& f, const Pass* first, size_t count) {
+        static constexpr long long kSmallPixels = 1 << 16;
         frame = &f;
-        pass = &p;
+        group = first;
+        groupSize = count;
+        bool fused = false;
+        long long pixels = 0;
+        for (size_t g = 0; g < count; ++g) {
+            fused = fused || first[g].fusedCount > 0;
+            if (pixels < kSmallPixels) pixels += PassPixels(f, first[g], clearFrame && g == 0, kSmallPixels);
+        }
         const int rows = partial ? dirtyRows : f.height;
-        int parts = pool.size() <= 1 || SmallPass(f, p) ? 1 : std::max(1, std::min(rows / 8, pool.size() * 4));
+        const bool small = !fused && pixels < kSmallPixels;
+        int parts = pool.size() <= 1 || small ? 1 : std::max(1, std::min(rows / 8, pool.size() * 4));
         // Bands that a colour map finishes are kept small enough to stay in the cache.
-        if (p.fusedCount > 0) parts = std::max(parts, (rows + kFusedBandRows - 1) / kFusedBandRows);
+        if (fused) parts = std::max(parts, (rows + kFusedBandRows - 1) / kFusedBandRows);
         pool.ParallelFor(parts, bandFn);
         clearFrame = false;
-        pass = nullptr;
+        group = nullptr;
+        groupSize = 0;
     }
 
     // Builds and sorts the camera's draw list; false when its viewport is empty.
@@ -754,9 +768,24 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void DrawPass(const Pass& p, Image& f) {
-        RunBands(f, p);
-        if (!p.postEffects || p.fusedCount > 0) return;
+    // Whether a pass's post effects (if any) are finished band by band as it is drawn:
+    // the next pass can then be drawn by the same bands.
+    static bool FinishedInBands(const Pass& p) { return !p.postEffects || p.fusedCount > 0; }
+
+    // Consecutive passes are drawn together, band by band, up to and including the first
+    // whose post effects work on the whole picture (they run once its loop is over).
+    void DrawPasses(Image& f) {
+        for (size_t i = 0; i < passes.size();) {
+            size_t j = i + 1;
+            while (j < passes.size() && FinishedInBands(passes[j - 1])) ++j;
+            RunBands(f, &passes[i], j - i);
+            ApplyWholePostEffects(passes[j - 1], f);
+            i = j;
+        }
+    }
+
+    void ApplyWholePostEffects(const Pass& p, Image& f) {
+        if (FinishedInBands(p)) return;
         for (const auto& c : p.camera->gameObject()->components()) {
             if (!c->enabled()) continue;
             auto* pe = dynamic_cast<PostEffect*>(c.get());
@@ -991,10 +1020,10 @@ struct SceneRenderer::Impl {
         stats.drawnRows = partial ? dirtyRows : f.height;
 
         clearFrame = true;
-        for (const Pass& p : passes) DrawPass(p, f);
+        DrawPasses(f);
         if (clearFrame) {  // no camera drew anything
             const Pass none;
-            RunBands(f, none);
+            RunBands(f, &none, 1);
         }
         frame = nullptr;
     }

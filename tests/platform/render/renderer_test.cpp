@@ -368,29 +368,55 @@ public:
     bool postEffectActive() const override { return active; }
 };
 
+// An inverting effect that says what its result depends on.
+class KeyedInvert : public InvertEffect {
+public:
+    uint64_t key = 1;
+    bool pointwise = false;
+    int rowsApplied = 0;  // rows it ran over in the last frame
+    bool PostEffectKey(uint64_t& k) const override {
+        k = key;
+        return true;
+    }
+    bool PostEffectPointwise() const override { return pointwise; }
+    void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
+        rowsApplied += rect.height;
+        InvertEffect::ApplyPostEffect(frame, rect, pool);
+    }
+};
+
+// An effect runs over its camera's viewport only, after its camera and before the later
+// ones, whether it works on the whole picture or is a colour map finished band by band
+// (then the cameras around it are drawn by the same bands).
 TEST_F(RenderTest, PostEffectRunsOnlyOverItsCamerasViewport) {
-    Make(8, 8);
-    MakeCamera({0, 0, 1, 1}, 4, kRed, 0);
-    Camera* top = MakeCamera({0, 0.5f, 1, 0.5f}, 2, kGreen, 1);
-    auto* fx = top->gameObject()->AddComponent<InvertEffect>();
-    // A later camera draws over the effect camera's lower rows: the effect ran before.
-    Camera* last = MakeCamera({0, 0.5f, 0.25f, 0.25f}, 1, kBlue, 2);
-    (void)last;
-    Image img = Render();
-    EXPECT_EQ(fx->lastRect, (IntRect{0, 0, 8, 4}));  // top half, rows counted top-first
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            Px want = y < 4 ? Rgba(kRed) : Px{255, 0, 255, 255};  // inverted green
-            if (x < 2 && y >= 4 && y < 6) want = Rgba(kBlue);
-            EXPECT_EQ(At(img, x, y), want) << x << "," << y;
+    for (bool pointwise : {false, true}) {
+        SCOPED_TRACE(pointwise ? "a colour map" : "a whole-picture effect");
+        Make(8, 64);
+        MakeCamera({0, 0, 1, 1}, 32, kRed, 0);
+        Camera* top = MakeCamera({0, 0.5f, 1, 0.5f}, 16, kGreen, 1);
+        auto* fx = top->gameObject()->AddComponent<KeyedInvert>();
+        fx->pointwise = pointwise;
+        // A later camera draws over the effect camera's lower rows: the effect ran before.
+        MakeCamera({0, 0.5f, 0.25f, 0.25f}, 8, kBlue, 2);
+        Image img = Render();
+        if (!pointwise) {
+            EXPECT_EQ(fx->lastRect, (IntRect{0, 0, 8, 32}));  // top half, rows counted top-first
         }
-    fx->active = false;
-    img = Render();
-    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
-    fx->active = true;
-    fx->SetEnabled(false);
-    img = Render();
-    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
+        EXPECT_EQ(fx->rowsApplied, 32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 8; ++x) {
+                Px want = y < 32 ? Rgba(kRed) : Px{255, 0, 255, 255};  // inverted green
+                if (x < 2 && y >= 32 && y < 48) want = Rgba(kBlue);
+                ASSERT_EQ(At(img, x, y), want) << x << "," << y;
+            }
+        fx->active = false;
+        img = Render();
+        EXPECT_EQ(At(img, 5, 50), Rgba(kGreen));
+        fx->active = true;
+        fx->SetEnabled(false);
+        img = Render();
+        EXPECT_EQ(At(img, 5, 50), Rgba(kGreen));
+    }
 }
 
 // Factor 2 draws at twice the resolution: a quad whose edges fall on half pixels
@@ -618,23 +644,6 @@ TEST(ClipTest, WithoutLeavesARectangleOrTheWhole) {
             << " " << got.r0 << " " << got.r1;
     }
 }
-
-// An inverting effect that says what its result depends on.
-class KeyedInvert : public InvertEffect {
-public:
-    uint64_t key = 1;
-    bool pointwise = false;
-    int rowsApplied = 0;  // rows it ran over in the last frame
-    bool PostEffectKey(uint64_t& k) const override {
-        k = key;
-        return true;
-    }
-    bool PostEffectPointwise() const override { return pointwise; }
-    void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
-        rowsApplied += rect.height;
-        InvertEffect::ApplyPostEffect(frame, rect, pool);
-    }
-};
 
 // The engine's own frame is kept when nothing it is made of changed, and drawn again
 // after any change that alters the picture; a kept frame is the picture a fresh render
