@@ -4,6 +4,7 @@
 // files; the strip's thumbnails are each graded by a table of their own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -69,7 +70,7 @@ TEST(EffectTextures, TablesAndOverlaysAreDecodedOnFirstUseAndAreTheirFiles) {
 
 TEST(EffectTextures, EveryThumbnailIsGradedByItsOwnTable) {
     EffectScene s;
-    std::set<std::vector<uint8_t>> different;
+    std::set<uint64_t> different;  // hashes of the pixels
     for (int n = 1; n <= 60; ++n) {
         SCOPED_TRACE(n);
         auto* r = s.Dugme(n)->Find("slicica")->GetComponent<eng::SpriteRenderer>();
@@ -80,7 +81,9 @@ TEST(EffectTextures, EveryThumbnailIsGradedByItsOwnTable) {
         ASSERT_EQ(img.height, ZiveSlicice::kStrana);
         EXPECT_EQ(img.at(0, 0)[3], 0) << "rounded corner";
         EXPECT_EQ(img.at(img.width / 2, img.height / 2)[3], 255);
-        different.insert(img.pixels);
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : img.pixels) h = (h ^ b) * 1099511628211ull;
+        different.insert(h);
     }
     EXPECT_EQ(different.size(), 60u) << "no two effects share a thumbnail";
 }
