@@ -233,10 +233,10 @@ void Spisak_Tekstova::Promeni_Jezik_Po_Indeksu(int indeks) {
 
 void Spisak_Tekstova::PromeniJezikECL(const std::string& ime_jezika) {
     if (eng::Prefs::HasKey("jezik_eclipse")) {
-        eng::Log::Error("PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
+        eng::Log::Developer(eng::LogLevel::Error, "PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
         return;
     }
-    eng::Log::Error("PROMENI JEZIK ECL - NEMA KLJUC");
+    eng::Log::Developer(eng::LogLevel::Error, "PROMENI JEZIK ECL - NEMA KLJUC");
     eng::Prefs::SetInt("jezik_eclipse", 1);
     for (size_t i = 0; i < jezici.size(); ++i) {
         if (jezici[i] == ime_jezika) {
