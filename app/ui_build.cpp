@@ -11,6 +11,7 @@
 #include "localization/spisak_tekstova.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace ui {
 namespace {
@@ -160,6 +161,24 @@ eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::V
     eng::GameObject* pressed = ButtonLookObject(b, "pritisnuto", size * 0.96f, look.pressedFace, look, order);
     pressed->SetActive(false);
     return b;
+}
+
+void DefinisiSlojeve() {
+    for (const char* sloj : {kSlojCestica, kSlojTekstova, kSlojDijaloga}) eng::SortingLayers::Id(sloj);
+}
+
+void NaSloj(eng::GameObject* koren, const std::string& sloj) {
+    if (!koren) return;
+    const eng::Renderable* crta = nullptr;
+    for (const auto& c : koren->components())
+        if ((crta = dynamic_cast<const eng::Renderable*>(c.get()))) break;
+    if (crta) {
+        const int red = crta->sortingOrder;
+        auto* redosled = koren->AddComponent<TextSortingLayer>();
+        redosled->NameOfSortingLayer = sloj;
+        redosled->SortingLayerOrder = red;
+    }
+    for (const auto& dete : koren->children()) NaSloj(dete.get(), sloj);
 }
 
 eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z) {

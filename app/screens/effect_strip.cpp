@@ -26,6 +26,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/grading/grading.h"
 #include "platform/text/font.h"
+#include "ui/prilagodjavanje_ekranu.h"
 #include "ui/slajder_i_kliker.h"
 
 namespace {
@@ -34,6 +35,11 @@ constexpr int kThumb = ZiveSlicice::kStrana;  // thumbnail side in pixels
 constexpr float kDugme = 1.1f;       // button side in row units
 constexpr float kSlika = 0.98f;      // thumbnail side in row units
 constexpr float kLabelY = -0.76f;    // label centre under the button
+// The touch area behind the row: its object's y, its height (from under the labels to the
+// thumbnails' tops) and how far it reaches above the thumbnails on tall screens.
+constexpr float kPozadinaY = -0.2f;
+constexpr float kPozadinaVisina = 1.725f;
+constexpr float kPozadinaVisokEkran = 0.12f;
 constexpr eng::Color kAkcenat{1.0f, 0.72f, 0.16f, 1.0f};  // highlight accent (warm amber)
 
 uint8_t Bajt(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -201,12 +207,18 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     slajder->skripta_za_slajder = skripta;
 
     // Child 2: the touch area behind the buttons (farther from the camera than they are),
-    // with a soft band under the strip.
+    // with a soft band under the strip. It runs from the labels up to the thumbnails' tops
+    // and no higher: above them the square view begins, and a touch there is the picture's
+    // swipe, not the strip's. On tall screens (ratio 2 and more) the view ends further
+    // above the strip, and the area reaches up over that gap too.
     eng::GameObject* pozadina = traka->CreateChild("pozadina_za_kliktanje");
     pozadina->layer = kLayerUI;
-    pozadina->localPosition = {-raspored.pozicija.x / 1.08f, -0.2f, -0.1f};
+    pozadina->localPosition = {-raspored.pozicija.x / 1.08f, kPozadinaY, -0.1f};
     const float sirina = ctx.worldWidth() / 1.08f;
-    pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{sirina * 3, 1.95f, 0});
+    pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{sirina * 3, kPozadinaVisina, 0},
+                                             eng::Vec3{0, kDugme / 2 - kPozadinaY - kPozadinaVisina / 2, 0});
+    pozadina->AddComponent<PodesiPozicijuBoxCollideriPhoneX>()->posY =
+        kDugme / 2 + kPozadinaVisokEkran - kPozadinaY - kPozadinaVisina / 2;
     // The band stops just under the buttons' tops, so it never reaches into the square
     // view above the strip (whatever it covers there would be in every picture).
     ui::Sprite(pozadina, "traka", {0, -0.09f, 0}, {sirina + 0.2f, 1.78f}, {0.07f, 0.075f, 0.085f, 0.85f}, nullptr, -1);
