@@ -364,6 +364,11 @@ public:
     // bound, for a loaded machine).
     bool WaitStarted(const std::string& path) { return WaitFor(started_, path); }
     bool WaitDecoded(const std::string& path) { return WaitFor(decoded_, path); }
+    // Whether it has ended by now.
+    bool Decoded(const std::string& path) {
+        std::lock_guard lock(mu_);
+        return decoded_[path] > 0;
+    }
 
 private:
     bool WaitFor(std::map<std::string, int>& count, const std::string& path) {
@@ -462,6 +467,42 @@ TEST_F(CropDecoding, BackWhileOpeningDropsThePicture) {
     EXPECT_EQ(Shown(), b);
     EXPECT_EQ(crop->sirina_slike, 300);
     EXPECT_EQ(seen.count(a), 0u) << "the dropped picture never showed";
+}
+
+// Back, then the same picture again while its first decode still runs: the first result
+// is dropped, and the new pick is not lost with it.
+TEST_F(CropDecoding, TheSamePictureAgainAfterBackArrives) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300);
+    Choose(a);
+    ASSERT_TRUE(gate.WaitStarted(a));
+    Tap(crop->dugme_back);
+    ASSERT_TRUE(eng::AnswerPendingPicker(a));
+    Watch(2);
+    ASSERT_TRUE(cropEkran->activeInHierarchy());
+    ASSERT_TRUE(crop->UcitavaSe());
+    gate.Open(a);
+    ASSERT_TRUE(Arrived()) << "the second pick of the same file is shown";
+    EXPECT_EQ(Shown(), a);
+    EXPECT_EQ(crop->sirina_slike, 400);
+}
+
+// The application ends while a picture is being opened: the scene goes first, the decode
+// ends after it, and its picture is freed with nothing left to show it on.
+TEST_F(CropDecoding, TheAppEndingMidDecodeWaitsForIt) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300);
+    Choose(a);
+    ASSERT_TRUE(gate.WaitStarted(a));
+    std::thread kasnije([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Open(a);
+    });
+    engine->RemoveFrameHook(&hook);
+    engine.reset();
+    const bool gotovo = gate.Decoded(a);
+    kasnije.join();
+    EXPECT_TRUE(gotovo) << "the scene waited for the decode's end";
 }
 
 // A newer pick while a picture is still being opened: the newer one shows, the older one
