@@ -15,6 +15,7 @@
 #include "app/scene_context.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "core/podesavanja.h"
+#include "localization/spisak_tekstova.h"
 #include "share/meni_za_deljenje.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
@@ -22,6 +23,7 @@
 #include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
+#include "platform/engine/animation.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/particles.h"
@@ -308,6 +310,25 @@ TEST_P(ScreenShapes, TheShapeComponentsDoTheirWorkWhereTheScreensCarryThem) {
         }
     const bool visok = Tall();
     const float H = float(GetParam().h), ppu = PixelsPerUnit();
+
+    // Each animated title comes to rest on its screen's own title with the same words at the
+    // same size, in a language whose long words are drawn smaller: the hand-over at the end
+    // of a slide does not jump.
+    auto* spisak = Get("Spisak_Tekstova")->GetComponent<Spisak_Tekstova>();
+    spisak->Promeni_Jezik("Francuski");
+    for (const auto& [naslov, ekran] : {std::pair{"NaslovCrop", "CropEkran"}, {"NaslovCamera", "KameraEkran"},
+                                        {"NaslovPhoto", "KameraZaSliku"}, {"NaslovGallery", "Galerija"}}) {
+        eng::GameObject* n = Get(std::string("AnimacijeNaslova/") + naslov);
+        const eng::GameObject* cilj = Get(std::string(ekran) + "/Za_Animaciju_Naslova");
+        n->GetComponent<eng::Animator>()->Sample("naslov_s_leva", 10);
+        EXPECT_NEAR(n->worldPosition().x, cilj->worldPosition().x, 1e-3f) << naslov;
+        EXPECT_NEAR(n->worldPosition().y, cilj->worldPosition().y, 1e-3f) << naslov;
+        const auto *tekst = n->GetComponent<eng::TextLabel>(), *ciljTekst = cilj->GetComponent<eng::TextLabel>();
+        EXPECT_EQ(tekst->text, ciljTekst->text) << naslov;
+        EXPECT_FLOAT_EQ(tekst->characterSize * n->lossyScale().y, ciljTekst->characterSize * cilj->lossyScale().y)
+            << naslov;
+    }
+    spisak->Promeni_Jezik("Engleski");
 
     // Draw order: the start screen's sparks over the rest of the screen, its logo and
     // texts over the sparks, and the rating prompt over all of them.
