@@ -64,14 +64,16 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 
 // Touch areas that are meant to lie under others: the strip's scroll area behind its
 // buttons, the crop screen's picture behind its zoom button (checked on its own below), the
-// full-screen touch blockers and the dialogs' dimmed backdrops.
+// full-screen touch blockers, the dialogs' dimmed backdrops and the first start's pages.
 bool Underlay(const eng::GameObject* o) {
     return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
            ((o->name == "pozadina" || o->name == "pozadina_dijaloga") && o->parent() &&
             o->parent()->name.find("Dijalog") != std::string::npos) ||
            // The share sheet's backdrop, and its card behind the rows and Cancel.
            (o->parent() && o->parent()->name == "sadrzaj" &&
-            (o->name == "pozadina" || o->name.rfind("karta_", 0) == 0));
+            (o->name == "pozadina" || o->name.rfind("karta_", 0) == 0)) ||
+           // The first start's pages, each a backdrop behind its own buttons.
+           (o->parent() && o->parent()->name == "SaglasnostEkran");
 }
 
 // The whole scene of the application on a w × h screen, headless, three frames run; the
@@ -275,11 +277,22 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 10; ++i) engine->Frame();
     ExpectTouchAreasApart("settings", "Settings");
     engine->scene().Find("Settings")->SetActive(false);
-    for (const auto& [dijalog, dugmici] : {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}}) {
+    for (const auto& [dijalog, dugmici] :
+         {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}, {"TimerDijalog", 5}}) {
         engine->scene().Find(dijalog)->SetActive(true);
         for (int i = 0; i < 3; ++i) engine->Frame();
         ExpectTouchAreasApart(dijalog, dijalog, dugmici);
         engine->scene().Find(dijalog)->SetActive(false);
+    }
+    // The first start's age question and consent form, each page alone.
+    eng::GameObject* saglasnost = engine->scene().Find("SaglasnostEkran");
+    ASSERT_NE(saglasnost, nullptr);
+    saglasnost->SetActive(true);
+    for (const auto& [strana, dugmici] : {std::pair{"EkranGodina", 3}, {"FormaSaglasnosti", 2}}) {
+        for (const char* druga : {"EkranGodina", "FormaSaglasnosti"}) saglasnost->Find(druga)->SetActive(false);
+        saglasnost->Find(strana)->SetActive(true);
+        for (int i = 0; i < 3; ++i) engine->Frame();
+        ExpectTouchAreasApart(strana, std::string("SaglasnostEkran/") + strana, dugmici);
     }
 }
 
