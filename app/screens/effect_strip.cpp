@@ -20,7 +20,6 @@
 #include "effects/slajder_za_efekte.h"
 #include "effects/zive_slicice.h"
 #include "platform/base/log.h"
-#include "platform/base/thread_pool.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
@@ -112,32 +111,26 @@ eng::Image Uzorak(int k) {
 }
 
 // The thumbnails of the 60 effects, made once per run (the strip is built for two
-// screens).
+// screens). Each is graded later from its table (decoded later too), on whichever thread
+// finishes it first: the background loader or the first frame that shows it.
 const std::array<eng::TexturePtr, 60>& Slicice() {
     static std::array<eng::TexturePtr, 60> slicice{};
     if (slicice[0]) return slicice;
-    // The tables are decoded on all cores first; each thumbnail is then graded on its own
-    // core (they share nothing but the cached tables).
-    std::vector<std::string> putanje;
-    for (int k = 0; k < 60; ++k) putanje.push_back(kontrolaEfekata::PutanjaFiltera(k));
-    eng::Resources::Preload(putanje);
-    std::array<eng::TexturePtr, 60> tabele;
-    for (int k = 0; k < 60; ++k) tabele[size_t(k)] = eng::Resources::LoadTexture(putanje[size_t(k)]);
-    eng::ThreadPool::Shared().ParallelFor(60, [&](int k, int) {
-        eng::Image img;
-        const eng::TexturePtr& lut = tabele[size_t(k)];
-        auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
-        if (tabela) {
-            img = UzorakFotografije();
-            eng::GradeImage(img, {0, 0, img.width, img.height}, *tabela);
-        } else {
-            img = Uzorak(k);
-        }
-        ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
-        auto tex = std::make_shared<eng::Texture>(std::move(img));
-        tex->name = "thumb_" + std::to_string(k + 1);
-        slicice[size_t(k)] = tex;
-    });
+    for (int k = 0; k < 60; ++k) {
+        eng::TexturePtr lut = eng::Resources::LoadLater(kontrolaEfekata::PutanjaFiltera(k));
+        slicice[size_t(k)] = eng::Resources::MakeLater("thumb_" + std::to_string(k + 1), kThumb, kThumb,
+                                                       [k, lut](eng::Image& img) {
+            if (lut) lut->Ready();
+            auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
+            if (tabela) {
+                img = UzorakFotografije();
+                eng::GradeImage(img, {0, 0, img.width, img.height}, *tabela);
+            } else {
+                img = Uzorak(k);
+            }
+            ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
+        });
+    }
     return slicice;
 }
 
@@ -297,14 +290,11 @@ eng::GameObject* BuildEffectController(SceneContext& ctx, eng::GameObject* paren
     eng::GameObject* vinjete = o->CreateChild("Vinjete");
     vinjete->layer = kLayerOverlay;
     vinjete->SetWorldPosition(layout.overlayCentre);
-    // The overlay pictures are decoded on all cores first.
-    std::vector<std::string> putanjeVinjeta;
-    for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) putanjeVinjeta.push_back(kontrolaEfekata::PutanjaVinjete(v));
-    eng::Resources::Preload(putanjeVinjeta);
+    // The overlay pictures are decoded after the first frame, or when first shown.
     for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) {
         char ime[24];
         std::snprintf(ime, sizeof ime, "vinjeta_%02d", v);
-        eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaVinjete(v));
+        eng::TexturePtr tex = eng::Resources::LoadLater(kontrolaEfekata::PutanjaVinjete(v));
         eng::GameObject* vin = ui::Sprite(vinjete, ime, {0, 0, 0}, layout.overlaySize, eng::Color::White(), tex, 0);
         vin->layer = kLayerOverlay;
         // Without its image an overlay shows nothing rather than a plain square.
