@@ -92,7 +92,7 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
             ASSERT_GE(mere.size(), 25u);
             // The crop and still-image screens' texts, the notice of a picture that
             // cannot be opened included, are among them.
-            for (int broj : {brojevi_tekstova::Isecanje, brojevi_tekstova::Slika, brojevi_tekstova::Uputstvo_Za_Isecanje,
+            for (int broj : {brojevi_tekstova::Isecanje_Naslov, brojevi_tekstova::Slika_Naslov, brojevi_tekstova::Uputstvo_Za_Isecanje,
                              brojevi_tekstova::Slika_Se_Ne_Otvara, brojevi_tekstova::Izaberi_Drugu})
                 EXPECT_TRUE(std::any_of(mere.begin(), mere.end(), [&](const MeraTeksta& m) { return m.broj == broj; }))
                     << "text " << broj << " is measured";
