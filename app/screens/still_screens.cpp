@@ -33,6 +33,7 @@
 #include "still/kontrola_grida.h"
 #include "still/kontrola_kamere_za_sliku.h"
 #include "still/zoom_button_pos.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -278,6 +279,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->dugme_more_apps =
         camera_looks::DugmeDonjegReda(kontrole, "dugme_more_apps", {1.75f, redovi.donjiY, kZDugmici}, eng::icons::kApps);
     interfejs->dugme_more_apps = k->dugme_more_apps;
+    k->dugme_more_apps->AddComponent<UnderAgeDisabler>();  // not offered to under-age users
 
     k->Kolajder = ui::TouchBlocker(root, "Kolajder", w, h, camera_looks::kZBlokada);
     k->Kolajder->layer = kLayerUI;
