@@ -3,8 +3,9 @@
 //
 // One job at a time. ParallelFor writes the job (function, part count, claim counter)
 // while no worker is inside one, opens it and publishes it by bumping the generation;
-// a worker that sees the new generation joins the job while it is still open (one atomic
-// word holds the open flag and the count of workers inside), claims parts from the shared
+// a worker that sees the new generation joins the job while it is still open and not
+// full (one atomic word holds the open flag, the most workers the job takes and the count
+// of workers inside), claims parts from the shared
 // counter until none are left and leaves. The caller claims parts too; when none are left
 // it closes the job and waits only for the workers inside it, so every part runs exactly
 // once, no worker can still be reading this job when the next one is written, and a
@@ -197,12 +198,15 @@ ThreadPool::~ThreadPool() {
     for (auto& t : workers_) t.join();
 }
 
-void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn) {
+void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn, int maxThreads) {
     if (parts <= 0) return;
+    // Workers this job takes besides the caller.
+    int helpers = std::min(parts - 1, int(workers_.size()));
+    if (maxThreads > 0) helpers = std::min(helpers, maxThreads - 1);
     auto runInline = [&] {
         for (int p = 0; p < parts; ++p) fn(p, parts);
     };
-    if (workers_.empty() || parts == 1) {
+    if (helpers <= 0) {
         runInline();
         return;
     }
@@ -222,19 +226,20 @@ void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn)
     std::atomic_ref<int> next(next_);
     next.store(0, std::memory_order_relaxed);
     std::atomic_ref<unsigned> control(control_);
-    control.store(kOpen, std::memory_order_release);
+    control.store(kOpen | unsigned(helpers) << kLimitShift, std::memory_order_release);
     std::atomic_ref<unsigned>(generation_).fetch_add(1, std::memory_order_seq_cst);
-    // Only as many sleepers are woken as there are parts for them.
-    if (std::atomic_ref<int>(workerSleepers_).load(std::memory_order_seq_cst) > 0)
-        FutexWake(&generation_, std::min(parts - 1, int(workers_.size())));
+    // Only as many sleepers are woken as the job takes.
+    if (std::atomic_ref<int>(workerSleepers_).load(std::memory_order_seq_cst) > 0) FutexWake(&generation_, helpers);
 
     for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
 
     // Every part is claimed: close the job, so that a worker that wakes only now stays out
     // of it, and wait for those still running a part.
-    unsigned inside = control.fetch_and(~kOpen, std::memory_order_acq_rel) & ~kOpen;
-    if (inside != 0 && !SpinUntil([&] { return control.load(std::memory_order_acquire) == 0; })) {
-        for (unsigned c; (c = control.load(std::memory_order_acquire)) != 0;) SleepWhile(control_, c, callerSleepers_);
+    const unsigned inside = control.fetch_and(~kOpen, std::memory_order_acq_rel) & kInside;
+    auto left = [&] { return (control.load(std::memory_order_acquire) & kInside) == 0; };
+    if (inside != 0 && !SpinUntil(left)) {
+        for (unsigned c; ((c = control.load(std::memory_order_acquire)) & kInside) != 0;)
+            SleepWhile(control_, c, callerSleepers_);
     }
     std::lock_guard<std::mutex> lock(mu_);
     job_ = nullptr;
@@ -251,18 +256,20 @@ void ThreadPool::WorkerLoop() {
             SleepWhile(generation_, seen, workerSleepers_);
         seen = gen.load(std::memory_order_acquire);
         if (stop.load(std::memory_order_relaxed)) return;
-        // Join the job while it is open; a closed one is done without us.
+        // Join the job while it is open and takes more workers; a closed or full one is
+        // done without us.
         unsigned c = control.load(std::memory_order_relaxed);
         bool joined = false;
-        while ((c & kOpen) && !(joined = control.compare_exchange_weak(c, c + 1, std::memory_order_acquire,
-                                                                        std::memory_order_relaxed))) {
+        while ((c & kOpen) && (c & kInside) < (c & ~kOpen) >> kLimitShift &&
+               !(joined = control.compare_exchange_weak(c, c + 1, std::memory_order_acquire, std::memory_order_relaxed))) {
         }
         if (!joined) continue;
         const std::function<void(int, int)>& fn = *job_;
         const int parts = parts_;
         for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
         // The last one out of a closed job wakes the caller.
-        if (control.fetch_sub(1, std::memory_order_seq_cst) == 1) WakeSleepers(&control_, callerSleepers_);
+        const unsigned before = control.fetch_sub(1, std::memory_order_seq_cst);
+        if ((before & kInside) == 1 && !(before & kOpen)) WakeSleepers(&control_, callerSleepers_);
     }
 }
 

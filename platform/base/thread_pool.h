@@ -29,8 +29,10 @@ public:
     int size() const { return int(workers_.size()) + 1; }  // workers plus the caller
 
     // Calls fn(part, parts) for part in 0..parts-1, spread over the workers and the
-    // calling thread; returns when every call has returned. Not reentrant.
-    void ParallelFor(int parts, const std::function<void(int, int)>& fn);
+    // calling thread (at most `maxThreads` of them, the caller included, when it is
+    // given: a loop with little work wakes no more workers than it pays for); returns
+    // when every call has returned. Not reentrant.
+    void ParallelFor(int parts, const std::function<void(int, int)>& fn, int maxThreads = 0);
 
     // The process-wide pool (AvailableCpus() threads), created on first use. The renderer,
     // the grading and the camera sources share it, so a process has one set of workers.
@@ -43,8 +45,9 @@ private:
     const std::function<void(int, int)>* job_ = nullptr;
     int parts_ = 0, next_ = 0;
     unsigned generation_ = 0;
-    // The running job: kOpen while parts may still be claimed, plus the workers inside it.
-    static constexpr unsigned kOpen = 1u << 31;
+    // The running job: kOpen while parts may still be claimed, the most workers it takes
+    // (kLimitShift and up) and the workers inside it (kInside).
+    static constexpr unsigned kOpen = 1u << 31, kLimitShift = 16, kInside = (1u << kLimitShift) - 1;
     unsigned control_ = 0;
     int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / control_
     bool stop_ = false;

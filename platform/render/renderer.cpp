@@ -631,26 +631,30 @@ struct SceneRenderer::Impl {
         return n;
     }
 
-    // A rough count of the pixels a pass draws in the rows drawn, up to `limit`: its
-    // items, and its clears (plain stores) at an eighth.
-    long long PassPixels(const Image& f, const Pass& p, bool clear, long long limit) const {
+    // A rough measure of a pass's work in the rows drawn, in pixels blended: its items,
+    // its clears (plain stores) at an eighth, its colour maps at two each.
+    long long PassPixels(const Image& f, const Pass& p, bool clear) const {
         long long fills = 0;
         if (clear) fills += (long long)f.width * RowsDrawn(0, f.height);
         if (p.clearViewport && !p.viewport.empty())
             fills += (long long)(p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
         long long pixels = fills / 8;
-        for (size_t i = p.firstItem; i < p.endItem && pixels < limit; ++i) {
+        for (size_t i = p.firstItem; i < p.endItem; ++i) {
             const raster::Clip& v = items[i].visible;
             if (!v.empty()) pixels += (long long)(v.x1 - v.x0) * RowsDrawn(v.r0, v.r1);
         }
+        if (p.fusedCount > 0 && !p.viewport.empty())
+            pixels += 2LL * p.fusedCount * (p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
         return pixels;
     }
 
-    // Draws passes [first, first + count) with one loop over the rows. A group with
-    // little to draw (a few small items) runs on the calling thread: waking the workers
-    // would cost more than it saves.
+    // Draws passes [first, first + count) with one loop over the rows. Every worker that
+    // joins costs a wake-up and a cold cache (the colour tables fetched into it again), so
+    // the loop takes one thread per kPixelsPerThread of work (about half a millisecond):
+    // a group with little to draw runs on the calling thread, and a frame drawn at the
+    // display's pace does not spread a few milliseconds over every core.
     void RunBands(Image& f, const Pass* first, size_t count) {
-        static constexpr long long kSmallPixels = 1 << 16;
+        static constexpr long long kPixelsPerThread = 1 << 20;
         frame = &f;
         group = first;
         groupSize = count;
@@ -658,14 +662,14 @@ struct SceneRenderer::Impl {
         long long pixels = 0;
         for (size_t g = 0; g < count; ++g) {
             fused = fused || first[g].fusedCount > 0;
-            if (pixels < kSmallPixels) pixels += PassPixels(f, first[g], clearFrame && g == 0, kSmallPixels);
+            pixels += PassPixels(f, first[g], clearFrame && g == 0);
         }
+        const int threads = int(std::clamp<long long>(pixels / kPixelsPerThread + 1, 1, pool.size()));
         const int rows = partial ? dirtyRows : f.height;
-        const bool small = !fused && pixels < kSmallPixels;
-        int parts = pool.size() <= 1 || small ? 1 : std::max(1, std::min(rows / 8, pool.size() * 4));
+        int parts = threads <= 1 ? 1 : std::max(1, std::min(rows / 8, threads * 4));
         // Bands that a colour map finishes are kept small enough to stay in the cache.
         if (fused) parts = std::max(parts, (rows + kFusedBandRows - 1) / kFusedBandRows);
-        pool.ParallelFor(parts, bandFn);
+        pool.ParallelFor(parts, bandFn, threads);
         clearFrame = false;
         group = nullptr;
         groupSize = 0;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,32 @@ TEST(ThreadPoolTest, OneThreadRunsInlineInOrderAndManyThreadsShareTheWork) {
             }
     });
     EXPECT_TRUE(allMet.load());
+}
+
+// A loop given a thread limit runs every part once on at most that many threads (the
+// caller included); one thread runs it inline.
+TEST(ThreadPoolTest, AThreadLimitCapsTheThreadsThatRunTheParts) {
+    eng::ThreadPool pool(8);
+    const auto caller = std::this_thread::get_id();
+    for (int limit : {1, 2, 3, 8, 20}) {
+        std::vector<std::atomic<int>> hits(200);
+        std::mutex mu;
+        std::vector<std::thread::id> threads;
+        pool.ParallelFor(int(hits.size()), [&](int part, int) {
+            hits[size_t(part)]++;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end())
+                    threads.push_back(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // time for every worker to join
+        }, limit);
+        for (size_t p = 0; p < hits.size(); ++p) ASSERT_EQ(hits[p].load(), 1) << "limit " << limit << ", part " << p;
+        EXPECT_LE(int(threads.size()), std::min(limit, 8)) << "limit " << limit;
+        if (limit == 1) {
+            EXPECT_EQ(threads, std::vector<std::thread::id>{caller});
+        }
+    }
 }
 
 TEST(ThreadPoolTest, NestedAndConcurrentCallsComplete) {
