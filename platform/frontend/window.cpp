@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/device/callbacks.h"
@@ -114,6 +115,8 @@ public:
             return false;
         }
         videoStarted_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        headless_ = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         const int sw = engine_.screenWidth(), sh = engine_.screenHeight();
         SDL_Rect usable{0, 0, 1280, 720};
@@ -179,11 +182,17 @@ public:
                 if (SDL_WaitEventTimeout(&e, 100)) Handle(e);
             }
             // Until the next frame is due, sleep in the event queue: input wakes the loop
-            // at once, and it is handled before the frame runs.
+            // at once, and it is handled before the frame runs. The headless drivers have
+            // no input and SDL would poll their queue every millisecond: there the loop
+            // sleeps until the frame is due.
             for (;;) {
                 while (SDL_PollEvent(&e)) Handle(e);
                 const double wait = std::chrono::duration<double, std::milli>(due - Clock::now()).count();
                 if (wait < 1 || engine_.quitRequested() || engine_.paused()) break;
+                if (headless_) {
+                    std::this_thread::sleep_until(due);
+                    continue;
+                }
                 if (SDL_WaitEventTimeout(&e, int(wait))) Handle(e);
             }
             if (engine_.quitRequested()) break;
@@ -381,6 +390,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     bool videoStarted_ = false;
+    bool headless_ = false;  // a video driver without a display (no input comes)
     bool redraw_ = true;  // the window needs the kept frame presented again
     IntRect picture_{0, 0, 1, 1};
     bool mouseDown_ = false, pinch_ = false;
