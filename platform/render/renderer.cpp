@@ -379,9 +379,17 @@ struct SceneRenderer::Impl {
     }
 
     // Texel mapping: u' = su·u + ou, v' = sv·v + ov, with v' = 0 at the picture's bottom row.
+    // A step of whole texels per pixel off by float noise (a scale of 1 − 5e-8 from the
+    // world matrix) is taken as whole: else the texel fraction drifts across the picture,
+    // and from the row where it passes a texel centre every pixel blends two texels
+    // (255 : 1) instead of copying one.
     static void MapTexels(raster::Quad& q, int tw, int th, double su, double ou, double sv, double ov) {
         q.tx = {tw * su * q.u.fx, tw * su * q.u.fy, tw * (su * q.u.f0 + ou) - 0.5};
         q.ty = {-th * sv * q.v.fx, -th * sv * q.v.fy, th * (1 - sv * q.v.f0 - ov) - 0.5};
+        for (double* step : {&q.tx.fx, &q.tx.fy, &q.ty.fx, &q.ty.fy}) {
+            const double whole = std::round(*step);
+            if (whole != 0 && std::fabs(*step - whole) < 1e-6 * std::fabs(whole)) *step = whole;
+        }
     }
 
     // A texture drawn smaller than it is samples the mip level whose texels are about a

@@ -464,6 +464,29 @@ TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
 }
 
+// A picture at a scale of one but for float noise (1 − 6e-8) is copied texel for texel,
+// upright and turned, as at exactly one: a step that is not quite one texel must not
+// make the far rows blend two texels each.
+TEST_F(RenderTest, AScaleOfOneWithinFloatNoiseCopiesTexels) {
+    for (float turn : {0.0f, 90.0f}) {
+        Image pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            Make(16, 600, 1);
+            MakeCamera({0, 0, 1, 1}, 300, kRed);
+            const bool turned = turn != 0;
+            auto tex = std::make_shared<Texture>(turned ? 600 : 16, turned ? 16 : 600);
+            for (size_t k = 0; k < tex->image.pixels.size(); ++k)
+                tex->image.pixels[k] = k % 4 == 3 ? 255 : uint8_t(k * 2654435761u >> 13);
+            tex->filter = FilterMode::Bilinear;
+            SpriteRenderer* sp = MakeSprite({0, 0, 0}, turned ? Vec2{600, 16} : Vec2{16, 600}, kWhite, tex);
+            sp->gameObject()->localRotation = turn;
+            if (i == 1) sp->gameObject()->localScale = {1 - 6e-8f, 1 - 6e-8f, 1};
+            pictures[i] = Render();
+        }
+        EXPECT_EQ(pictures[0].pixels, pictures[1].pixels) << "turned by " << turn;
+    }
+}
+
 // An opaque quad over the whole viewport hides what is below it; what is above it is
 // still blended over it. A first camera that does not clear shows black.
 TEST_F(RenderTest, CoveringQuadHidesWhatIsBelow) {
