@@ -658,11 +658,11 @@ struct SceneRenderer::Impl {
 
     // Draws passes [first, first + count) with one loop over the rows. Every worker that
     // joins costs a wake-up and a cold cache (the colour tables fetched into it again), so
-    // the loop takes one thread per kPixelsPerThread of work (about half a millisecond):
+    // the loop takes one thread per kPixelsPerThread of work (about a millisecond):
     // a group with little to draw runs on the calling thread, and a frame drawn at the
     // display's pace does not spread a few milliseconds over every core.
     void RunBands(Image& f, const Pass* first, size_t count) {
-        static constexpr long long kPixelsPerThread = 1 << 20;
+        static constexpr long long kPixelsPerThread = 1 << 21;
         frame = &f;
         group = first;
         groupSize = count;

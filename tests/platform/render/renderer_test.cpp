@@ -444,14 +444,17 @@ TEST_F(RenderTest, MagnifiedRenderDrawsAtHigherResolution) {
     EXPECT_EQ(engine->frame().width, 8);
 }
 
-// Bands split the frame between workers; the picture must not depend on how many.
+// Bands split the frame between workers; the picture must not depend on how many. The
+// frame is large enough for the renderer to take several threads (it takes one per about
+// a millisecond of drawing), and the second camera's colour map is finished band by band.
 TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
     Image pictures[2];
     const int threads[2] = {1, 4};
     for (int i = 0; i < 2; ++i) {
-        Make(37, 53, threads[i]);
+        Make(1110, 1590, threads[i]);
         MakeCamera({0, 0, 1, 1}, 26.5f, {0.1f, 0.2f, 0.3f, 1});
-        MakeCamera({0.1f, 0.3f, 0.7f, 0.5f}, 5, kBlue, 1);
+        Camera* inner = MakeCamera({0.1f, 0.3f, 0.7f, 0.5f}, 5, kBlue, 1);
+        inner->gameObject()->AddComponent<KeyedInvert>()->pointwise = true;
         auto tex = std::make_shared<Texture>(5, 7);
         for (size_t k = 0; k < tex->image.pixels.size(); ++k) tex->image.pixels[k] = uint8_t(k * 37 % 256);
         tex->wrap = WrapMode::Mirror;
@@ -459,6 +462,7 @@ TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
             SpriteRenderer* sp = MakeSprite({s * 3.0f - 8, s * 4.0f - 10, float(s)}, {14, 9}, {1, 0.8f, 0.6f, 0.7f}, tex);
             sp->gameObject()->localRotation = s * 23.0f;
         }
+        MakeSprite({0, 0, -1}, {40, 53}, {0.3f, 0.6f, 0.2f, 0.5f});  // a translucent layer over the whole frame
         pictures[i] = Render();
     }
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
