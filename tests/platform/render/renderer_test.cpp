@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -355,12 +357,18 @@ TEST_F(RenderTest, UnscaledTextureIsCopiedExactly) {
     }
 }
 
+// Colour maps run in the renderer's bands, on several threads at once: what the effects
+// below record is guarded.
 class InvertEffect : public Component, public PostEffect {
 public:
     bool active = true;
+    std::mutex mu;
     IntRect lastRect{-1, -1, -1, -1};
     void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool&) override {
-        lastRect = rect;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            lastRect = rect;
+        }
         for (int r = rect.y; r < rect.y + rect.height; ++r)
             for (int c = rect.x; c < rect.x + rect.width; ++c)
                 for (int k = 0; k < 3; ++k) frame.at(c, r)[k] = uint8_t(255 - frame.at(c, r)[k]);
@@ -373,7 +381,7 @@ class KeyedInvert : public InvertEffect {
 public:
     uint64_t key = 1;
     bool pointwise = false;
-    int rowsApplied = 0;  // rows it ran over in the last frame
+    std::atomic<int> rowsApplied{0};  // rows it ran over in the last frame
     bool PostEffectKey(uint64_t& k) const override {
         k = key;
         return true;
