@@ -1,6 +1,6 @@
-// Every catalogued label of every screen, in every language, on a 9:16 and a 9:20
-// screen: each character comes from a font that has it, and the laid-out text stays
-// inside its button or box.
+// Every catalogued label of every screen, in every language, on every screen shape from
+// 5:3 to 21:9 phones and tablets: each character comes from a font that has it, and the
+// laid-out text stays inside its button or box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,19 +42,18 @@ float SkalaTeksta(const Spisak_Tekstova& spisak, int broj) {
 // as the title needs on the button too, and such places need texts of their own.
 TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
     testsupport::TempDir dir;
-    const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
     // language → label (its place in the measure and its description) → its scale and
-    // its least room to grow over both screens.
+    // its least room to grow over all the screens.
     std::map<std::string, std::map<std::pair<size_t, std::string>, std::pair<float, float>>> prostor;
-    for (const auto& e : ekrani) {
-        ScenaZaTekstove scena(e[0], e[1], dir.path());
+    for (const EkranZaTekstove& e : kEkraniZaTekstove) {
+        ScenaZaTekstove scena(e.w, e.h, dir.path());
         Spisak_Tekstova* spisak = scena.spisak;
         ASSERT_NE(spisak, nullptr);
         for (const std::string& jezik : Spisak_Tekstova::SviJezici()) {
-            SCOPED_TRACE(jezik + " " + std::to_string(e[0]) + "x" + std::to_string(e[1]));
+            SCOPED_TRACE(jezik + " " + std::to_string(e.w) + "x" + std::to_string(e.h));
             spisak->Promeni_Jezik(jezik);
             ASSERT_TRUE(spisak->poslednja_primena_uspela);
-            const std::vector<MeraTeksta> mere = IzmeriTekstove(*spisak, e[0], e[1]);
+            const std::vector<MeraTeksta> mere = IzmeriTekstove(*spisak, e.w, e.h);
             // Start, camera, credits, gallery, titles and the placeholder screens.
             ASSERT_GE(mere.size(), 25u);
             // The crop and still-image screens' texts, the notice of a picture that
