@@ -22,6 +22,8 @@ struct MeraTeksta {
     float okvirLevo = 0;  // left edge of the box from the label's base position, pixels
     int nedostaje = 0;    // characters drawn as the missing-glyph box
     float pomak = 0;      // horizontal offset of the current language, pixels
+    float linija = 0;     // the height of one line of the text as drawn, pixels
+    bool prelama = false; // a wrapped label: its lines keep their length whatever its scale
     // Inside the box (half a pixel of slack for rounding).
     bool staje() const;
 };
