@@ -7,8 +7,9 @@
 // Reported per thread setting (one thread, all threads): the median frame time, and, in
 // the same run, the median of the grading kernel alone (eng::GradeImage) on the same
 // 1080 × 1080 square with the same table, and the ratio frame / kernel; the median CPU
-// time of a frame over all threads, and for all threads its ratio to the one-thread
-// frame's CPU time (goal ≤ 1.2).
+// time of a frame over all threads (the camera's own thread, which draws the next
+// picture meanwhile, included; its share is reported apart as camera_thread_cpu_ms), and
+// for all threads its ratio to the one-thread frame's CPU time (goal ≤ 1.2).
 //
 // At rest in the real window (SDL's offscreen video driver, the real clock, 10 s after a
 // second to settle): CPU time per wall second on the start screen (goal ≤ 0.03 of one
@@ -18,11 +19,14 @@
 
 #include <algorithm>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +62,30 @@ double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds the synthetic camera's own thread (it draws the next picture while a frame
+// runs, as a webcam's driver does) has used so far; 0 when there is none.
+double CameraThreadCpuSeconds() {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(t.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "velmora-camera") continue;
+        std::ifstream stat(t.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the name in parentheses: state is the 3rd, utime the 14th, stime the 15th.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        total += ticks / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 // CPU seconds of a one-thread frame of the live camera screen, once measured.
@@ -154,6 +182,7 @@ void BM_CameraFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> frames, cpu;
+    const double camera0 = CameraThreadCpuSeconds();
     for (auto _ : state) {
         const auto a = Clock::now();
         const double c = ProcessCpuSeconds();
@@ -163,9 +192,13 @@ void BM_CameraFrame(benchmark::State& state) {
         state.SetIterationTime(dt);
         frames.push_back(dt);
     }
+    const double cameraCpu = frames.empty() ? 0 : (CameraThreadCpuSeconds() - camera0) / double(frames.size());
     const double frame = Median(frames);
     const double frameCpu = Median(cpu);
+    // The frame's CPU is the whole process's (the camera's thread included); the camera
+    // thread's own share is reported beside it, as a mean per frame.
     state.counters["cpu_frame_ms"] = frameCpu * 1e3;
+    state.counters["camera_thread_cpu_ms"] = cameraCpu * 1e3;
     if (threads == 1) OneThreadFrameCpu() = frameCpu;
     else if (OneThreadFrameCpu() > 0) state.counters["cpu_over_one_thread"] = frameCpu / OneThreadFrameCpu();
     const double grade = GradingMedian(s, threads == 0 ? 0 : threads, 41);

@@ -1,12 +1,15 @@
 // The fixed worker pool behind the data-parallel loops (renderer bands, colour grading,
 // batch conversion).
 //
-// One job at a time. ParallelFor writes the job (function, part count, claim counter,
-// check-in count) and then publishes it by bumping the generation with a release store;
-// every worker that sees the new generation claims parts from the shared counter until
-// none are left and then checks in. The caller claims parts too and returns only when
-// every worker has checked in, so no worker can still be reading this job when the next
-// one is written, and every part has run exactly once.
+// One job at a time. ParallelFor writes the job (function, part count, claim counter)
+// while no worker is inside one, opens it and publishes it by bumping the generation;
+// a worker that sees the new generation joins the job while it is still open and not
+// full (one atomic word holds the open flag, the most workers the job takes and the count
+// of workers inside), claims parts from the shared
+// counter until none are left and leaves. The caller claims parts too; when none are left
+// it closes the job and waits only for the workers inside it, so every part runs exactly
+// once, no worker can still be reading this job when the next one is written, and a
+// worker that wakes late (after the caller did the work) costs the caller nothing.
 //
 // Waiting: a worker polls the generation for a few microseconds (about one futex wake-up,
 // so back-to-back loops such as the renderer's bands and the grading of the same frame
@@ -14,9 +17,14 @@
 // compares the value in the kernel, so a publication between the check and the sleep
 // cannot be missed. A sleeper first counts itself in, and a publisher makes the wake-up
 // call only when someone sleeps (both sides sequentially consistent: either the sleeper
-// sees the new generation or the publisher sees the sleeper). The caller waits for the
-// check-ins the same way. An idle pool therefore costs no CPU: every worker sleeps in the
-// kernel, and a busy one makes no system call it does not need (no yields).
+// sees the new generation or the publisher sees the sleeper), and wakes only as many as
+// the job has parts for (a small loop leaves the others asleep). The caller waits for the
+// workers inside the job the same way. An idle pool therefore costs no CPU: every worker
+// sleeps in the kernel, and a busy one makes no system call it does not need (no yields).
+//
+// A worker that saw a generation late may find a later job open and join that one: it
+// was opened only after its fields were written, and it is never rewritten while anyone
+// is inside, so joining whatever job is open is always safe.
 //
 // Size: the CPUs this process may run on (its affinity mask), capped by the cgroup's CPU
 // quota when there is one, so a container or a `taskset` pin gets as many workers as it
@@ -72,7 +80,8 @@ bool SpinUntil(Cond cond) {
 void FutexWait(void* word, int expected) {
     syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
-void FutexWakeAll(void* word) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0); }
+void FutexWake(void* word, int count) { syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0); }
+void FutexWakeAll(void* word) { FutexWake(word, INT_MAX); }
 
 // Sleeps until `word` no longer holds `value`, counted in `sleepers` while asleep.
 template <typename T>
@@ -189,12 +198,15 @@ ThreadPool::~ThreadPool() {
     for (auto& t : workers_) t.join();
 }
 
-void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn) {
+void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn, int maxThreads) {
     if (parts <= 0) return;
+    // Workers this job takes besides the caller.
+    int helpers = std::min(parts - 1, int(workers_.size()));
+    if (maxThreads > 0) helpers = std::min(helpers, maxThreads - 1);
     auto runInline = [&] {
         for (int p = 0; p < parts; ++p) fn(p, parts);
     };
-    if (workers_.empty() || parts == 1) {
+    if (helpers <= 0) {
         runInline();
         return;
     }
@@ -209,20 +221,25 @@ void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn)
         runInline();
         return;
     }
-    // Only this thread writes the job fields now: every worker checked in after the
-    // previous job, and they read the fields only after seeing the new generation.
+    // The job is closed and nobody is in it: only this thread touches its fields now.
     parts_ = parts;
-    std::atomic_ref<int>(next_).store(0, std::memory_order_relaxed);
-    std::atomic_ref<int> remaining(remaining_);
-    remaining.store(int(workers_.size()), std::memory_order_relaxed);
-    std::atomic_ref<unsigned>(generation_).fetch_add(1, std::memory_order_seq_cst);
-    WakeSleepers(&generation_, workerSleepers_);
-
     std::atomic_ref<int> next(next_);
+    next.store(0, std::memory_order_relaxed);
+    std::atomic_ref<unsigned> control(control_);
+    control.store(kOpen | unsigned(helpers) << kLimitShift, std::memory_order_release);
+    std::atomic_ref<unsigned>(generation_).fetch_add(1, std::memory_order_seq_cst);
+    // Only as many sleepers are woken as the job takes.
+    if (std::atomic_ref<int>(workerSleepers_).load(std::memory_order_seq_cst) > 0) FutexWake(&generation_, helpers);
+
     for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
 
-    if (!SpinUntil([&] { return remaining.load(std::memory_order_acquire) == 0; })) {
-        for (int r; (r = remaining.load(std::memory_order_acquire)) != 0;) SleepWhile(remaining_, r, callerSleepers_);
+    // Every part is claimed: close the job, so that a worker that wakes only now stays out
+    // of it, and wait for those still running a part.
+    const unsigned inside = control.fetch_and(~kOpen, std::memory_order_acq_rel) & kInside;
+    auto left = [&] { return (control.load(std::memory_order_acquire) & kInside) == 0; };
+    if (inside != 0 && !SpinUntil(left)) {
+        for (unsigned c; ((c = control.load(std::memory_order_acquire)) & kInside) != 0;)
+            SleepWhile(control_, c, callerSleepers_);
     }
     std::lock_guard<std::mutex> lock(mu_);
     job_ = nullptr;
@@ -230,8 +247,8 @@ void ThreadPool::ParallelFor(int parts, const std::function<void(int, int)>& fn)
 
 void ThreadPool::WorkerLoop() {
     std::atomic_ref<unsigned> gen(generation_);
+    std::atomic_ref<unsigned> control(control_);
     std::atomic_ref<int> next(next_);
-    std::atomic_ref<int> remaining(remaining_);
     std::atomic_ref<bool> stop(stop_);
     unsigned seen = 0;  // the generation at construction: no job can be missed
     for (;;) {
@@ -239,10 +256,20 @@ void ThreadPool::WorkerLoop() {
             SleepWhile(generation_, seen, workerSleepers_);
         seen = gen.load(std::memory_order_acquire);
         if (stop.load(std::memory_order_relaxed)) return;
+        // Join the job while it is open and takes more workers; a closed or full one is
+        // done without us.
+        unsigned c = control.load(std::memory_order_relaxed);
+        bool joined = false;
+        while ((c & kOpen) && (c & kInside) < (c & ~kOpen) >> kLimitShift &&
+               !(joined = control.compare_exchange_weak(c, c + 1, std::memory_order_acquire, std::memory_order_relaxed))) {
+        }
+        if (!joined) continue;
         const std::function<void(int, int)>& fn = *job_;
         const int parts = parts_;
         for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) fn(part, parts);
-        if (remaining.fetch_sub(1, std::memory_order_seq_cst) == 1) WakeSleepers(&remaining_, callerSleepers_);
+        // The last one out of a closed job wakes the caller.
+        const unsigned before = control.fetch_sub(1, std::memory_order_seq_cst);
+        if ((before & kInside) == 1 && !(before & kOpen)) WakeSleepers(&control_, callerSleepers_);
     }
 }
 

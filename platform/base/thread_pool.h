@@ -3,7 +3,6 @@
 // it allocates nothing per call.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -30,8 +29,10 @@ public:
     int size() const { return int(workers_.size()) + 1; }  // workers plus the caller
 
     // Calls fn(part, parts) for part in 0..parts-1, spread over the workers and the
-    // calling thread; returns when every call has returned. Not reentrant.
-    void ParallelFor(int parts, const std::function<void(int, int)>& fn);
+    // calling thread (at most `maxThreads` of them, the caller included, when it is
+    // given: a loop with little work wakes no more workers than it pays for); returns
+    // when every call has returned. Not reentrant.
+    void ParallelFor(int parts, const std::function<void(int, int)>& fn, int maxThreads = 0);
 
     // The process-wide pool (AvailableCpus() threads), created on first use. The renderer,
     // the grading and the camera sources share it, so a process has one set of workers.
@@ -41,11 +42,14 @@ private:
     void WorkerLoop();
     std::vector<std::thread> workers_;
     std::mutex mu_;
-    std::condition_variable wake_, done_;
     const std::function<void(int, int)>* job_ = nullptr;
-    int parts_ = 0, next_ = 0, remaining_ = 0;
+    int parts_ = 0, next_ = 0;
     unsigned generation_ = 0;
-    int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / remaining_
+    // The running job: kOpen while parts may still be claimed, the most workers it takes
+    // (kLimitShift and up) and the workers inside it (kInside).
+    static constexpr unsigned kOpen = 1u << 31, kLimitShift = 16, kInside = (1u << kLimitShift) - 1;
+    unsigned control_ = 0;
+    int workerSleepers_ = 0, callerSleepers_ = 0;  // threads asleep on generation_ / control_
     bool stop_ = false;
 };
 

@@ -30,8 +30,9 @@ public:
     // Degrees the picture is turned, as the device reports it.
     virtual int videoRotationAngle() const = 0;
     virtual const std::string& deviceName() const = 0;
-    // The texture the frames go into (its pixels are replaced in place, no allocation
-    // per frame once the size is known).
+    // The texture the frames go into (always the same texture; no allocation per frame
+    // once the size is known: its pixels are replaced in place or, for a source that
+    // draws ahead on its own thread, swapped with the one other buffer it draws into).
     virtual TexturePtr texture() const = 0;
     // Called once per frame by the camera system: takes the newest frame.
     virtual void Update() = 0;

@@ -5,19 +5,25 @@
 // Cost per frame is restoring, from the cached still background, the boxes the moving
 // parts covered in the previous frame (the whole frame the first time), plus the moving
 // parts themselves: small shapes are drawn per pixel, the large ones (the sun with its glow, the face) are
-// pre-drawn once into sprites that are only moved by whole pixels and blended. Each
-// frame is composed in row bands on the shared thread pool. The background is drawn in
+// pre-drawn once into sprites that are only moved by whole pixels and blended. As a
+// webcam's driver does, the camera draws on a thread of its own, one frame ahead, into
+// the back one of two buffers; a frame's update hands that buffer to the texture and
+// sets the thread on the next frame, so the logic thread only swaps. The background is drawn in
 // the upright scene with per-column tables and then turned; it is kept in a small cache
 // so that switching between the rear and front camera does not draw it again.
 //
 // The scene is drawn upright and stored turned into the sensor's orientation: with a
 // rotation of 90 the upright scene's top is the frame's left edge, so turning the
 // picture clockwise by 90 degrees, as the app does for a rear camera, stands it up.
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -371,8 +377,15 @@ public:
           front_(spec.frontFacing), orient_(spec.rotation, size.first, size.second),
           S_(std::min(orient_.Wu, orient_.Hu)), frame_(std::max<int64_t>(0, firstFrame)) {
         shapes_.reserve(16);
-        drawn_.reserve(16);
         covered_.reserve(16);
+    }
+    ~SyntheticCapture() override {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (worker_.joinable()) worker_.join();
     }
 
     double FramesPerSecond() const override { return kSyntheticFramesPerSecond; }
@@ -380,14 +393,71 @@ public:
     void Pause() override { playing_ = false; }
     void Stop() override { playing_ = false; }
 
+    // Hands over the frame the camera's thread drew ahead (waiting for it when it is not
+    // done yet, as on the first frame) and sets the thread on the next one.
     void Update() override {
         if (!playing_) return;
-        if (!background_) Prepare();
-        uint8_t* out = FrameBuffer(w_, h_);
-        Layout(double(frame_) / kSyntheticFramesPerSecond);
-        // Outside the boxes the last frame drew into, the buffer still holds the
-        // background; a buffer not known to be ours is restored in full.
-        const bool whole = out != lastOut_;
+        if (!background_) {
+            Prepare();
+            FrameBuffer(w_, h_);
+            back_.px.assign(size_t(w_) * size_t(h_) * 4, 0);
+            worker_ = std::thread([this] { Work(); });
+            pthread_setname_np(worker_.native_handle(), "velmora-camera");
+        }
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            if (want_ != frame_) {
+                want_ = frame_;
+                cv_.notify_all();
+            }
+            cv_.wait(lock, [&] { return ready_ == frame_; });
+            std::swap(texture_->image.pixels, back_.px);
+            std::swap(frontState_, back_.state);
+            ++frame_;
+            want_ = frame_;
+            ready_ = -1;
+        }
+        cv_.notify_all();
+        FrameDelivered(true);
+    }
+
+private:
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    // What a buffer holds besides the background: the boxes its last frame drew into.
+    struct BufferState {
+        bool known = false;  // false: not drawn by us yet, restored in full
+        std::vector<Box> drawn;
+    };
+    struct Buffer {
+        std::vector<uint8_t> px;
+        BufferState state;
+    };
+
+    // The camera's own thread, as a webcam's driver has: it draws frame `want_` into the
+    // back buffer, one frame ahead of the one shown, and waits for the next request. It
+    // draws alone (no worker pool), so it never takes the pool from the renderer.
+    void Work() {
+        std::unique_lock<std::mutex> lock(mu_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || (want_ >= 0 && ready_ != want_); });
+            if (stop_) return;
+            const int64_t n = want_;
+            lock.unlock();
+            Draw(n, back_);
+            lock.lock();
+            ready_ = n;
+            cv_.notify_all();
+        }
+    }
+
+    // Frame n into `buf`: outside the boxes its last frame drew into, the buffer still
+    // holds the background; a buffer not drawn by us yet is restored in full.
+    void Draw(int64_t n, Buffer& buf) {
+        uint8_t* out = buf.px.data();
+        Layout(double(n) / kSyntheticFramesPerSecond);
+        const bool whole = !buf.state.known;
         covered_.clear();
         AddBox(sun_.x0 + sunAt_[0], sun_.y0 + sunAt_[1], sun_.w, sun_.h);
         for (const Shape& sh : shapes_) {
@@ -398,31 +468,23 @@ public:
         if (front_) AddBox(face_.x0 + faceAt_[0], face_.y0 + faceAt_[1], face_.w, face_.h);
         const size_t stride = size_t(w_) * 4;
         const uint8_t* bg = background_->pixels.data();
-        ParallelRows(h_, 64, 32, [&](int y0, int y1) {
-            if (whole) {
-                std::memcpy(out + size_t(y0) * stride, bg + size_t(y0) * stride, size_t(y1 - y0) * stride);
-            } else {
-                for (const Box& b : drawn_)
-                    for (int y = std::max(y0, b.y0); y < std::min(y1, b.y1); ++y) {
-                        const size_t at = size_t(y) * stride + size_t(b.x0) * 4;
-                        std::memcpy(out + at, bg + at, size_t(b.x1 - b.x0) * 4);
-                    }
-            }
-            Blit(sun_, sunAt_[0], sunAt_[1], out, y0, y1);
-            for (size_t i = 0; i < faceLayer_; ++i) DrawShape(shapes_[i], out, y0, y1);
-            if (front_) Blit(face_, faceAt_[0], faceAt_[1], out, y0, y1);
-            for (size_t i = faceLayer_; i < shapes_.size(); ++i) DrawShape(shapes_[i], out, y0, y1);
-        });
-        ++frame_;
-        drawn_.swap(covered_);
-        lastOut_ = out;
-        FrameDelivered(true);
+        const int y0 = 0, y1 = h_;
+        if (whole) {
+            std::memcpy(out, bg, size_t(h_) * stride);
+        } else {
+            for (const Box& b : buf.state.drawn)
+                for (int y = b.y0; y < b.y1; ++y) {
+                    const size_t at = size_t(y) * stride + size_t(b.x0) * 4;
+                    std::memcpy(out + at, bg + at, size_t(b.x1 - b.x0) * 4);
+                }
+        }
+        Blit(sun_, sunAt_[0], sunAt_[1], out, y0, y1);
+        for (size_t i = 0; i < faceLayer_; ++i) DrawShape(shapes_[i], out, y0, y1);
+        if (front_) Blit(face_, faceAt_[0], faceAt_[1], out, y0, y1);
+        for (size_t i = faceLayer_; i < shapes_.size(); ++i) DrawShape(shapes_[i], out, y0, y1);
+        buf.state.drawn.swap(covered_);
+        buf.state.known = true;
     }
-
-private:
-    struct Box {
-        int x0, y0, x1, y1;
-    };
 
     // Records the sensor box [x, x + w) × [y, y + h), clipped to the frame, as drawn into.
     void AddBox(int x, int y, int w, int h) {
@@ -556,9 +618,19 @@ private:
     Sprite sun_, face_;
     int sunAt_[2] = {0, 0}, faceAt_[2] = {0, 0};
     size_t faceLayer_ = 0;  // shapes from this index on are drawn over the face
+    // Once the camera's thread runs, the layout (the offsets above, shapes_, covered_)
+    // and the back buffer's pixels while a frame is wanted are its own; the logic thread
+    // swaps the buffers under the lock when the wanted frame is ready.
     std::vector<Shape> shapes_;
-    std::vector<Box> drawn_, covered_;  // boxes drawn into by the last frame, by this one
-    const uint8_t* lastOut_ = nullptr;  // the buffer the last frame was drawn into
+    std::vector<Box> covered_;  // boxes drawn into by the frame being drawn
+    BufferState frontState_;   // of the pixels in the texture
+    Buffer back_;               // drawn by the camera's thread
+    std::mutex mu_;
+    std::condition_variable cv_;
+    int64_t want_ = -1;   // the frame the back buffer is to hold
+    int64_t ready_ = -1;  // the frame it holds, complete
+    bool stop_ = false;
+    std::thread worker_;
 };
 
 }  // namespace

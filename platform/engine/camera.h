@@ -18,7 +18,12 @@ namespace eng {
 class PostEffect {
 public:
     virtual ~PostEffect() = default;
-    // Processes the camera's pixel rectangle of the frame (rect in top-first rows).
+    // Called by the renderer on its own thread before it asks postEffectActive and draws
+    // the frame: takes up what changed since the last frame.
+    virtual void PreparePostEffect() {}
+    // Processes the camera's pixel rectangle of the frame (rect in top-first rows). An
+    // effect that says it is pointwise may be applied to disjoint parts of that rectangle
+    // from several threads at once, each part once its pixels are drawn.
     virtual void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) = 0;
     virtual bool postEffectActive() const = 0;
     // What the effect's result depends on besides the pixels it reads, as one number
@@ -29,6 +34,10 @@ public:
         (void)key;
         return false;
     }
+    // True when each output pixel depends on that pixel alone (a colour map), so the
+    // effect may run over any part of its rectangle and give the same bytes there. Lets
+    // the renderer redraw only the rows of a frame that changed.
+    virtual bool PostEffectPointwise() const { return false; }
 };
 
 enum class ClearMode { SolidColor, Nothing };

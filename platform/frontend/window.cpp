@@ -6,6 +6,8 @@
 // machines) and present it letterboxed. Frames are paced to the display: one per
 // refresh of the monitor the window is on (vertical sync where the driver has it, and a
 // deadline of our own in any case), never faster than the engine's target frame rate.
+// Where OpenGL is only a software rasterizer, SDL's software renderer on the window's
+// plain framebuffer presents instead (a fraction of the CPU time).
 // A frame that would look as the last one is not presented at all, so a still screen
 // costs only the engine's logic; the window is drawn again when the system asks
 // (exposed, resized).
@@ -74,6 +76,22 @@ bool MapKey(SDL_Keycode k, Key& out) {
     return false;
 }
 
+// True when `renderer` draws through OpenGL that a software rasterizer implements (no
+// graphics card does the work; the CPU does, on threads of its own).
+bool RasterizesOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string n(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (n.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 class Window {
 public:
     Window(Engine& engine, const WindowOptions& opts) : engine_(engine), opts_(opts) {}
@@ -115,6 +133,24 @@ public:
         SDL_SetWindowMinimumSize(window_, 120, 200);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ && RasterizesOnTheCpu(renderer_)) {
+            // OpenGL without a graphics card (Mesa's software rasterizers, as under the
+            // headless driver, in a virtual machine or a remote desktop) costs several
+            // milliseconds of CPU and a dozen threads per frame for what SDL's own
+            // software renderer does in well under one: the frame is copied once into
+            // the window's plain framebuffer and scaled there.
+            SDL_DestroyRenderer(renderer_);
+            SDL_DestroyWindow(window_);
+            renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!window_) {
+                Log::Error(std::string("Window: cannot create the window: ") + SDL_GetError());
+                return false;
+            }
+            SDL_SetWindowMinimumSize(window_, 120, 200);
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());

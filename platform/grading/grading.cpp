@@ -403,15 +403,11 @@ bool GradingHasAvx2() {
 #endif
 }
 
-void GradeImageWith(GradeKernel kernel, Image& img, IntRect rect, const Lut3D& lut, ThreadPool* pool) {
-    rect = ClipRect(img, rect);
-    if (rect.width == 0 || lut.size() < 2) return;
-    if (lut.size() > kMaxFastSteps) {
-        GradeImageReference(img, rect, lut);
-        return;
-    }
-    const std::shared_ptr<const Prepared> prepared = Cache().Get(lut);
-    const GradeJob job{&img, rect, prepared.get(), PickRow(kernel)};
+namespace {
+
+// Grades `rect` (already clipped, not empty) with a widened table.
+void GradePrepared(GradeKernel kernel, Image& img, IntRect rect, const Prepared& prepared, ThreadPool* pool) {
+    const GradeJob job{&img, rect, &prepared, PickRow(kernel)};
     const int rows = rect.height;
     // Bands of at least 8 rows, four per thread: claimed one by one, they even out a
     // thread that starts late or is slowed down.
@@ -427,8 +423,36 @@ void GradeImageWith(GradeKernel kernel, Image& img, IntRect rect, const Lut3D& l
     });
 }
 
+}  // namespace
+
+void GradeImageWith(GradeKernel kernel, Image& img, IntRect rect, const Lut3D& lut, ThreadPool* pool) {
+    rect = ClipRect(img, rect);
+    if (rect.width == 0 || lut.size() < 2) return;
+    if (lut.size() > kMaxFastSteps) {
+        GradeImageReference(img, rect, lut);
+        return;
+    }
+    const std::shared_ptr<const Prepared> prepared = Cache().Get(lut);
+    GradePrepared(kernel, img, rect, *prepared, pool);
+}
+
 void GradeImage(Image& img, IntRect rect, const Lut3D& lut, ThreadPool* pool) {
     GradeImageWith(GradeKernel::Auto, img, rect, lut, pool);
+}
+
+GradingTable::GradingTable(std::shared_ptr<const Lut3D> lut) : lut_(std::move(lut)) {
+    if (lut_ && lut_->size() >= 2 && lut_->size() <= kMaxFastSteps) prepared_ = Cache().Get(*lut_);
+}
+
+void GradingTable::Grade(Image& img, IntRect rect, ThreadPool* pool) const {
+    if (!lut_) return;
+    if (!prepared_) {
+        GradeImage(img, rect, *lut_, pool);
+        return;
+    }
+    rect = ClipRect(img, rect);
+    if (rect.width == 0) return;
+    GradePrepared(GradeKernel::Auto, img, rect, *static_cast<const Prepared*>(prepared_.get()), pool);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -489,6 +513,18 @@ TextureTableCache& TextureTables() {
 void ColorGrading::SetLookupTexture(TexturePtr lut) {
     lutTexture_ = std::move(lut);
     lut_ = lutTexture_ ? TextureTables().Get(lutTexture_) : nullptr;
+    UseTable();
+}
+
+void ColorGrading::UseTable() {
+    if (!lut_) table_.reset();
+    else if (!table_ || &table_->lut() != lut_.get()) table_ = std::make_shared<GradingTable>(lut_);
+}
+
+void ColorGrading::PreparePostEffect() {
+    // The texture's pixels may have been replaced since it was set.
+    if (lutTexture_) lut_ = TextureTables().Get(lutTexture_);
+    UseTable();
 }
 
 bool ColorGrading::postEffectActive() const {
@@ -502,10 +538,8 @@ bool ColorGrading::PostEffectKey(uint64_t& key) const {
 }
 
 void ColorGrading::ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) {
-    // The texture's pixels may have been replaced since it was set.
-    if (lutTexture_) lut_ = TextureTables().Get(lutTexture_);
-    if (!postEffectActive()) return;
-    GradeImage(frame, rectTopFirst, *lut_, &pool);
+    if (!postEffectActive() || !table_) return;
+    table_->Grade(frame, rectTopFirst, &pool);
 }
 
 }  // namespace eng

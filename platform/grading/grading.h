@@ -41,6 +41,21 @@ void GradeImage(Image& img, IntRect rect, const Lut3D& lut, ThreadPool* pool = n
 // The straightforward floating-point trilinear reference (for tests and benchmarks).
 void GradeImageReference(Image& img, IntRect rect, const Lut3D& lut);
 
+// A table made ready for the fast kernel once: grading many parts of pictures with it
+// (a frame in bands) skips the look-up of the widened table GradeImage makes per call.
+// Grade may run on several threads at once.
+class GradingTable {
+public:
+    explicit GradingTable(std::shared_ptr<const Lut3D> lut);
+    const Lut3D& lut() const { return *lut_; }
+    // The same bytes as GradeImage with the table.
+    void Grade(Image& img, IntRect rect, ThreadPool* pool = nullptr) const;
+
+private:
+    std::shared_ptr<const Lut3D> lut_;
+    std::shared_ptr<const void> prepared_;  // the widened table, when the fast kernel takes it
+};
+
 // The colour-grading post effect. With no table, or a rejected one, the picture passes
 // unchanged.
 class ColorGrading : public Component, public PostEffect {
@@ -51,13 +66,17 @@ public:
     TexturePtr lookupTexture() const { return lutTexture_; }
     bool effectEnabled = false;  // set by the effect controller
     bool hasValidTable() const { return lut_ != nullptr; }
+    void PreparePostEffect() override;
     void ApplyPostEffect(Image& frame, IntRect rectTopFirst, ThreadPool& pool) override;
     bool postEffectActive() const override;
     bool PostEffectKey(uint64_t& key) const override;
+    bool PostEffectPointwise() const override { return true; }
 
 private:
+    void UseTable();
     TexturePtr lutTexture_;
     std::shared_ptr<Lut3D> lut_;
+    std::shared_ptr<const GradingTable> table_;  // lut_ made ready, by PreparePostEffect
 };
 
 }  // namespace eng

@@ -155,6 +155,8 @@ struct SceneRenderer::Impl {
 
     std::unique_ptr<ThreadPool> ownPool;
     ThreadPool& pool;
+    ThreadPool inlinePool{1};  // runs a post effect inside a band
+    static constexpr int kFusedBandRows = 16;
     Stats stats;
     int64_t frames = 0;
 
@@ -244,6 +246,11 @@ struct SceneRenderer::Impl {
         bool viewportFilled = false;  // the clear or a covering quad paints the whole viewport
         bool covered = false;         // a covering quad paints the whole viewport
         bool postEffects = false;
+        // Its post effects in order, when they are all colour maps (at most kFusedEffects):
+        // each band is then finished by them while its rows are still in the cache.
+        static constexpr int kFusedEffects = 4;
+        PostEffect* fused[kFusedEffects] = {};
+        int fusedCount = 0;
         uint8_t clearColor[4] = {0, 0, 0, 255};
         raster::Clip hidden;          // painted over in full by a later pass
     };
@@ -251,9 +258,11 @@ struct SceneRenderer::Impl {
 
     raster::Clip viewport;  // of the camera being prepared
 
-    // The pass being drawn by the bands.
+    // The passes being drawn by the bands, one after another over each band's rows; the
+    // first of them clears the frame when `clearFrame` is set.
     Image* frame = nullptr;
-    const Pass* pass = nullptr;
+    const Pass* group = nullptr;
+    size_t groupSize = 0;
     bool clearFrame = false;
     std::function<void(int, int)> bandFn;
 
@@ -538,27 +547,54 @@ struct SceneRenderer::Impl {
         items.push_back(item);
     }
 
+    // Part `part` of `parts` of the rows to draw: of the whole frame, or of the changed
+    // rows taken one after another.
     void DrawBand(int part, int parts) {
         Image& f = *frame;
-        const raster::Clip band{0, f.width, int(int64_t(f.height) * part / parts),
-                                int(int64_t(f.height) * (part + 1) / parts)};
-        // What a later pass paints over in full is left out: up to four rectangles remain.
-        const raster::Clip h = pass->hidden.Intersect(band);
-        if (h.empty()) {
-            DrawRect(f, band);
+        if (!partial) {
+            DrawRows(f, int(int64_t(f.height) * part / parts), int(int64_t(f.height) * (part + 1) / parts));
             return;
         }
-        DrawRect(f, {band.x0, band.x1, band.r0, h.r0});
-        DrawRect(f, {band.x0, band.x1, h.r1, band.r1});
-        DrawRect(f, {band.x0, h.x0, h.r0, h.r1});
-        DrawRect(f, {h.x1, band.x1, h.r0, h.r1});
+        const int64_t a = int64_t(dirtyRows) * part / parts, b = int64_t(dirtyRows) * (part + 1) / parts;
+        int64_t at = 0;
+        for (const auto& [r0, r1] : dirty) {
+            const int64_t s = std::max(a, at), e = std::min(b, at + (r1 - r0));
+            if (s < e) DrawRows(f, r0 + int(s - at), r0 + int(e - at));
+            at += r1 - r0;
+        }
     }
 
-    void DrawRect(Image& f, const raster::Clip& band) {
+    // Rows [r0, r1) of every pass of the group in turn, each finished by its colour-map
+    // post effects (in the band's own thread: a nested loop on the pool would run inline
+    // anyway) before the next pass draws over them, while the rows are in the cache.
+    void DrawRows(Image& f, int r0, int r1) {
+        for (size_t g = 0; g < groupSize; ++g) {
+            const Pass& p = group[g];
+            DrawBandRows(f, p, clearFrame && g == 0, r0, r1);
+            const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
+            if (a >= b) continue;
+            for (int i = 0; i < p.fusedCount; ++i) p.fused[i]->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, inlinePool);
+        }
+    }
+
+    void DrawBandRows(Image& f, const Pass& p, bool clear, int r0, int r1) {
+        const raster::Clip band{0, f.width, r0, r1};
+        // What a later pass paints over in full is left out: up to four rectangles remain.
+        const raster::Clip h = p.hidden.Intersect(band);
+        if (h.empty()) {
+            DrawRect(f, p, clear, band);
+            return;
+        }
+        DrawRect(f, p, clear, {band.x0, band.x1, band.r0, h.r0});
+        DrawRect(f, p, clear, {band.x0, band.x1, h.r1, band.r1});
+        DrawRect(f, p, clear, {band.x0, h.x0, h.r0, h.r1});
+        DrawRect(f, p, clear, {h.x1, band.x1, h.r0, h.r1});
+    }
+
+    void DrawRect(Image& f, const Pass& p, bool clear, const raster::Clip& band) {
         if (band.empty()) return;
-        const Pass& p = *pass;
         const raster::Clip clip = p.viewport.Intersect(band);
-        if (clearFrame) {
+        if (clear) {
             // The first camera's viewport is drawn over in full; only the rest is cleared.
             static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
             if (clip.empty() || !p.viewportFilled) {
@@ -587,13 +623,56 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void RunBands(Image& f, const Pass& p) {
+    // Rows of [r0, r1) that this frame draws.
+    int RowsDrawn(int r0, int r1) const {
+        if (!partial) return std::max(0, r1 - r0);
+        int n = 0;
+        for (const auto& [a, b] : dirty) n += std::max(0, std::min(b, r1) - std::max(a, r0));
+        return n;
+    }
+
+    // A rough measure of a pass's work in the rows drawn, in pixels blended: its items,
+    // its clears (plain stores) at an eighth, its colour maps at two each.
+    long long PassPixels(const Image& f, const Pass& p, bool clear) const {
+        long long fills = 0;
+        if (clear) fills += (long long)f.width * RowsDrawn(0, f.height);
+        if (p.clearViewport && !p.viewport.empty())
+            fills += (long long)(p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
+        long long pixels = fills / 8;
+        for (size_t i = p.firstItem; i < p.endItem; ++i) {
+            const raster::Clip& v = items[i].visible;
+            if (!v.empty()) pixels += (long long)(v.x1 - v.x0) * RowsDrawn(v.r0, v.r1);
+        }
+        if (p.fusedCount > 0 && !p.viewport.empty())
+            pixels += 2LL * p.fusedCount * (p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
+        return pixels;
+    }
+
+    // Draws passes [first, first + count) with one loop over the rows. Every worker that
+    // joins costs a wake-up and a cold cache (the colour tables fetched into it again), so
+    // the loop takes one thread per kPixelsPerThread of work (about half a millisecond):
+    // a group with little to draw runs on the calling thread, and a frame drawn at the
+    // display's pace does not spread a few milliseconds over every core.
+    void RunBands(Image& f, const Pass* first, size_t count) {
+        static constexpr long long kPixelsPerThread = 1 << 20;
         frame = &f;
-        pass = &p;
-        const int parts = pool.size() <= 1 ? 1 : std::max(1, std::min(f.height / 8, pool.size() * 4));
-        pool.ParallelFor(parts, bandFn);
+        group = first;
+        groupSize = count;
+        bool fused = false;
+        long long pixels = 0;
+        for (size_t g = 0; g < count; ++g) {
+            fused = fused || first[g].fusedCount > 0;
+            pixels += PassPixels(f, first[g], clearFrame && g == 0);
+        }
+        const int threads = int(std::clamp<long long>(pixels / kPixelsPerThread + 1, 1, pool.size()));
+        const int rows = partial ? dirtyRows : f.height;
+        int parts = threads <= 1 ? 1 : std::max(1, std::min(rows / 8, threads * 4));
+        // Bands that a colour map finishes are kept small enough to stay in the cache.
+        if (fused) parts = std::max(parts, (rows + kFusedBandRows - 1) / kFusedBandRows);
+        pool.ParallelFor(parts, bandFn, threads);
         clearFrame = false;
-        pass = nullptr;
+        group = nullptr;
+        groupSize = 0;
     }
 
     // Builds and sorts the camera's draw list; false when its viewport is empty.
@@ -663,10 +742,19 @@ struct SceneRenderer::Impl {
         pass.clearColor[2] = To8(cam.background.b);
         pass.clearColor[3] = To8(cam.background.a);
         pass.postEffects = false;
+        pass.fusedCount = 0;
+        bool fusable = true;
         for (const auto& c : cam.gameObject()->components()) {
             if (!c->enabled()) continue;
-            if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive()) pass.postEffects = true;
+            auto* pe = dynamic_cast<PostEffect*>(c.get());
+            if (!pe) continue;
+            pe->PreparePostEffect();
+            if (!pe->postEffectActive()) continue;
+            pass.postEffects = true;
+            fusable = fusable && pe->PostEffectPointwise() && pass.fusedCount < Pass::kFusedEffects;
+            if (fusable) pass.fused[pass.fusedCount++] = pe;
         }
+        if (!fusable) pass.fusedCount = 0;
         stats.drawCalls += int(pass.endItem - begin);
         for (size_t i = begin; i < pass.endItem; ++i) stats.cachedQuads += items[i].cached >= 0 ? 1 : 0;
         stats.textGlyphs += int(glyphs.size() - glyphsBefore);
@@ -687,13 +775,36 @@ struct SceneRenderer::Impl {
         }
     }
 
-    void DrawPass(const Pass& p, Image& f) {
-        RunBands(f, p);
-        if (!p.postEffects) return;
+    // Whether a pass's post effects (if any) are finished band by band as it is drawn:
+    // the next pass can then be drawn by the same bands.
+    static bool FinishedInBands(const Pass& p) { return !p.postEffects || p.fusedCount > 0; }
+
+    // Consecutive passes are drawn together, band by band, up to and including the first
+    // whose post effects work on the whole picture (they run once its loop is over).
+    void DrawPasses(Image& f) {
+        for (size_t i = 0; i < passes.size();) {
+            size_t j = i + 1;
+            while (j < passes.size() && FinishedInBands(passes[j - 1])) ++j;
+            RunBands(f, &passes[i], j - i);
+            ApplyWholePostEffects(passes[j - 1], f);
+            i = j;
+        }
+    }
+
+    void ApplyWholePostEffects(const Pass& p, Image& f) {
+        if (FinishedInBands(p)) return;
         for (const auto& c : p.camera->gameObject()->components()) {
             if (!c->enabled()) continue;
-            if (auto* pe = dynamic_cast<PostEffect*>(c.get()); pe && pe->postEffectActive())
+            auto* pe = dynamic_cast<PostEffect*>(c.get());
+            if (!pe || !pe->postEffectActive()) continue;
+            if (!partial) {
                 pe->ApplyPostEffect(f, p.rect, pool);
+                continue;
+            }
+            for (const auto& [r0, r1] : dirty) {
+                const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
+                if (a < b) pe->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, pool);
+            }
         }
     }
 
@@ -701,10 +812,35 @@ struct SceneRenderer::Impl {
     // every item they draw (mappings, colours, the version of each texture, the coverage
     // bytes of every glyph) and the keys of the post effects. Two frames with the same
     // description into the same buffer come out the same, so the second is not drawn.
-    // False when a post effect cannot say what it depends on.
-    std::vector<uint8_t> description, lastDescription;
+    // The description is kept in parts (each pass's header, its post effects' keys, each
+    // item with the rows it paints), so a frame that differs from the last one only in
+    // some items is drawn again only over the rows those items painted or paint now.
+    struct DescribedItem {
+        uint32_t begin = 0, end = 0;
+        int r0 = 0, r1 = 0;  // the rows it paints
+    };
+    struct DescribedPass {
+        uint32_t headBegin = 0, headEnd = 0, postEnd = 0;
+        uint32_t firstItem = 0, items = 0;
+        int r0 = 0, r1 = 0;  // the viewport's rows
+    };
+    struct Description {
+        std::vector<uint8_t> bytes;
+        uint32_t frameEnd = 0;  // the frame's size and pass count
+        std::vector<DescribedPass> passes;
+        std::vector<DescribedItem> items;
+        // Every post effect is a colour map: a part of the frame may be drawn on its own.
+        bool pointwise = true;
+    };
+    Description description, lastDescription;
     const uint8_t* lastTarget = nullptr;
     bool lastKnown = false;
+
+    // The rows of the frame drawn this time, in order and apart; all of them when
+    // `partial` is false.
+    std::vector<std::pair<int, int>> dirty;
+    int dirtyRows = 0;
+    bool partial = false;
 
     // Appended by resize and copy: GCC 12 at -O3 reports a false -Wstringop-overflow and
     // -Warray-bounds for vector::insert of a few bytes right after clear().
@@ -721,54 +857,125 @@ struct SceneRenderer::Impl {
     }
     void PutBytes(const uint8_t* p, size_t n) {
         if (n == 0) return;
-        const size_t at = description.size();
-        description.resize(at + n);
-        std::memcpy(description.data() + at, p, n);
+        std::vector<uint8_t>& d = description.bytes;
+        const size_t at = d.size();
+        d.resize(at + n);
+        std::memcpy(d.data() + at, p, n);
+    }
+    uint32_t Written() const { return uint32_t(description.bytes.size()); }
+
+    void DescribeItem(const DrawItem& it) {
+        Put(it.visible);
+        Put(uint8_t(it.text));
+        if (it.text) {
+            Put(it.glyphEnd - it.glyphBegin);
+            for (int g = it.glyphBegin; g < it.glyphEnd; ++g) {
+                const raster::GlyphBlit& b = glyphs[size_t(g)];
+                for (int v : {b.x, b.row, b.width, b.height}) Put(v);
+                PutBytes(b.color, 4);
+                for (int r = 0; r < b.height; ++r) PutBytes(b.coverage + size_t(r) * size_t(b.pitch), size_t(b.width));
+            }
+            return;
+        }
+        const raster::Quad& q = it.quad;
+        for (const raster::Affine* a : {&q.u, &q.v, &q.tx, &q.ty}) Put(*a);
+        Put(q.bounds);
+        Put(it.textureVersion);
+        Put(uint8_t(int(q.wrap) | q.bilinear << 4 | q.opaqueTexture << 5));
+        PutBytes(q.tint, 4);
     }
 
+    // False when a post effect cannot say what it depends on.
     bool Describe(const Image& f) {
-        description.clear();
+        Description& d = description;
+        d.bytes.clear();
+        d.passes.clear();
+        d.items.clear();
+        d.pointwise = true;
         Put(f.width);
         Put(f.height);
         Put(passes.size());
+        d.frameEnd = Written();
         for (const Pass& p : passes) {
+            DescribedPass dp;
+            dp.headBegin = Written();
+            dp.r0 = p.viewport.r0;
+            dp.r1 = p.viewport.r1;
             Put(p.viewport);
             Put(p.hidden);
             Put(uint8_t(p.clearViewport | p.viewportFilled << 1 | p.postEffects << 2));
             PutBytes(p.clearColor, 4);
-            Put(p.endItem - p.firstItem);
-            for (size_t i = p.firstItem; i < p.endItem; ++i) {
-                const DrawItem& it = items[i];
-                Put(it.visible);
-                Put(uint8_t(it.text));
-                if (it.text) {
-                    Put(it.glyphEnd - it.glyphBegin);
-                    for (int g = it.glyphBegin; g < it.glyphEnd; ++g) {
-                        const raster::GlyphBlit& b = glyphs[size_t(g)];
-                        for (int v : {b.x, b.row, b.width, b.height}) Put(v);
-                        PutBytes(b.color, 4);
-                        for (int r = 0; r < b.height; ++r) PutBytes(b.coverage + size_t(r) * size_t(b.pitch), size_t(b.width));
-                    }
-                    continue;
+            dp.headEnd = Written();
+            if (p.postEffects) {
+                for (const auto& c : p.camera->gameObject()->components()) {
+                    if (!c->enabled()) continue;
+                    auto* pe = dynamic_cast<PostEffect*>(c.get());
+                    if (!pe || !pe->postEffectActive()) continue;
+                    uint64_t key = 0;
+                    if (!pe->PostEffectKey(key)) return false;
+                    d.pointwise = d.pointwise && pe->PostEffectPointwise();
+                    Put(typeid(*pe).hash_code());
+                    Put(key);
                 }
-                const raster::Quad& q = it.quad;
-                for (const raster::Affine* a : {&q.u, &q.v, &q.tx, &q.ty}) Put(*a);
-                Put(q.bounds);
-                Put(it.textureVersion);
-                Put(uint8_t(int(q.wrap) | q.bilinear << 4 | q.opaqueTexture << 5));
-                PutBytes(q.tint, 4);
             }
-            if (!p.postEffects) continue;
-            for (const auto& c : p.camera->gameObject()->components()) {
-                if (!c->enabled()) continue;
-                auto* pe = dynamic_cast<PostEffect*>(c.get());
-                if (!pe || !pe->postEffectActive()) continue;
-                uint64_t key = 0;
-                if (!pe->PostEffectKey(key)) return false;
-                Put(typeid(*pe).hash_code());
-                Put(key);
+            dp.postEnd = Written();
+            dp.firstItem = uint32_t(d.items.size());
+            dp.items = uint32_t(p.endItem - p.firstItem);
+            for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                DescribedItem di;
+                di.begin = Written();
+                DescribeItem(items[i]);
+                di.end = Written();
+                di.r0 = items[i].visible.r0;
+                di.r1 = items[i].visible.r1;
+                d.items.push_back(di);
+            }
+            d.passes.push_back(dp);
+        }
+        return true;
+    }
+
+    static bool SameBytes(const Description& a, uint32_t ab, uint32_t ae, const Description& b, uint32_t bb,
+                          uint32_t be) {
+        return ae - ab == be - bb && std::memcmp(a.bytes.data() + ab, b.bytes.data() + bb, ae - ab) == 0;
+    }
+
+    // The rows in which this frame may differ from the last one drawn into the same
+    // buffer, into `dirty`; false when the frame must be drawn in full (another size,
+    // other passes, a pass with another viewport, hidden area or clear). A pass whose
+    // post effects or number of items changed is drawn over its viewport; otherwise only
+    // the rows of the items that changed, where they were and where they are now.
+    bool FindChangedRows(const Description& now, const Description& last) {
+        dirty.clear();
+        if (!SameBytes(now, 0, now.frameEnd, last, 0, last.frameEnd) || now.passes.size() != last.passes.size())
+            return false;
+        auto add = [&](int r0, int r1) {
+            if (r0 < r1) dirty.push_back({r0, r1});
+        };
+        for (size_t p = 0; p < now.passes.size(); ++p) {
+            const DescribedPass& a = now.passes[p];
+            const DescribedPass& b = last.passes[p];
+            if (!SameBytes(now, a.headBegin, a.headEnd, last, b.headBegin, b.headEnd)) return false;
+            if (a.items != b.items || !SameBytes(now, a.headEnd, a.postEnd, last, b.headEnd, b.postEnd)) {
+                add(a.r0, a.r1);
+                continue;
+            }
+            for (uint32_t i = 0; i < a.items; ++i) {
+                const DescribedItem& x = now.items[a.firstItem + i];
+                const DescribedItem& y = last.items[b.firstItem + i];
+                if (SameBytes(now, x.begin, x.end, last, y.begin, y.end)) continue;
+                add(x.r0, x.r1);
+                add(y.r0, y.r1);
             }
         }
+        // In order, overlapping or touching ranges joined: every row is drawn once.
+        std::sort(dirty.begin(), dirty.end());
+        size_t n = 0;
+        for (const auto& r : dirty) {
+            if (n > 0 && r.first <= dirty[n - 1].second) dirty[n - 1].second = std::max(dirty[n - 1].second, r.second);
+            else dirty[n++] = r;
+        }
+        dirty.resize(n);
         return true;
     }
 
@@ -800,22 +1007,30 @@ struct SceneRenderer::Impl {
         }
         FindHiddenAreas();
 
+        partial = false;
         if (keep) {
             const bool known = Describe(f);
-            if (known && lastKnown && lastTarget == f.pixels.data() && description == lastDescription) {
-                stats.unchanged = true;
-                return;
+            if (known && lastKnown && lastTarget == f.pixels.data() && FindChangedRows(description, lastDescription)) {
+                if (dirty.empty()) {
+                    stats.unchanged = true;
+                    return;
+                }
+                partial = description.pointwise;
             }
             lastKnown = known;
             lastTarget = f.pixels.data();
-            description.swap(lastDescription);
+            std::swap(description, lastDescription);
         }
+        dirtyRows = 0;
+        if (partial)
+            for (const auto& r : dirty) dirtyRows += r.second - r.first;
+        stats.drawnRows = partial ? dirtyRows : f.height;
 
         clearFrame = true;
-        for (const Pass& p : passes) DrawPass(p, f);
+        DrawPasses(f);
         if (clearFrame) {  // no camera drew anything
             const Pass none;
-            RunBands(f, none);
+            RunBands(f, &none, 1);
         }
         frame = nullptr;
     }

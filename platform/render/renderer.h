@@ -28,7 +28,15 @@ public:
     // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
     // unchanged: nothing was drawn, the frame already holds exactly what this one shows
     // (the same items, textures, glyphs and post effects as the last frame drawn into it).
-    struct Stats { int drawCalls = 0; int textGlyphs = 0; int cachedQuads = 0; bool unchanged = false; };
+    // drawnRows: rows of the frame drawn; with keepUnchanged, only the rows in which the
+    // frame can differ from the last one are drawn again.
+    struct Stats {
+        int drawCalls = 0;
+        int textGlyphs = 0;
+        int cachedQuads = 0;
+        bool unchanged = false;
+        int drawnRows = 0;
+    };
     const Stats& lastStats() const;
 
 private:

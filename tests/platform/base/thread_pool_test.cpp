@@ -5,10 +5,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,32 @@ TEST(ThreadPoolTest, OneThreadRunsInlineInOrderAndManyThreadsShareTheWork) {
             }
     });
     EXPECT_TRUE(allMet.load());
+}
+
+// A loop given a thread limit runs every part once on at most that many threads (the
+// caller included); one thread runs it inline.
+TEST(ThreadPoolTest, AThreadLimitCapsTheThreadsThatRunTheParts) {
+    eng::ThreadPool pool(8);
+    const auto caller = std::this_thread::get_id();
+    for (int limit : {1, 2, 3, 8, 20}) {
+        std::vector<std::atomic<int>> hits(200);
+        std::mutex mu;
+        std::vector<std::thread::id> threads;
+        pool.ParallelFor(int(hits.size()), [&](int part, int) {
+            hits[size_t(part)]++;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end())
+                    threads.push_back(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // time for every worker to join
+        }, limit);
+        for (size_t p = 0; p < hits.size(); ++p) ASSERT_EQ(hits[p].load(), 1) << "limit " << limit << ", part " << p;
+        EXPECT_LE(int(threads.size()), std::min(limit, 8)) << "limit " << limit;
+        if (limit == 1) {
+            EXPECT_EQ(threads, std::vector<std::thread::id>{caller});
+        }
+    }
 }
 
 TEST(ThreadPoolTest, NestedAndConcurrentCallsComplete) {
@@ -124,28 +152,71 @@ TEST(ThreadPoolTest, SizeFollowsTheAffinityMask) {
     EXPECT_EQ(poolSize, 1);
 }
 
+// The ids of this process's threads.
+std::vector<std::string> ThreadIds() {
+    std::vector<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ids.push_back(task.path().filename());
+    return ids;
+}
+
+// The threads of this process not in `others`: voluntary context switches by thread id,
+// once none of them is running (false when some keep running).
+bool SleepingThreads(const std::vector<std::string>& others, std::vector<std::pair<std::string, long>>& out) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        out.clear();
+        bool running = false;
+        for (const std::string& tid : ThreadIds()) {
+            if (std::find(others.begin(), others.end(), tid) != others.end()) continue;
+            const std::filesystem::path task = std::filesystem::path("/proc/self/task") / tid;
+            std::ifstream stat(task / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') running = true;
+            std::ifstream status(task / "status");
+            long switches = -1;
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches = std::stol(line.substr(24));
+            out.push_back({tid, switches});
+        }
+        if (!running) return true;
+    }
+    return false;
+}
+
+// A loop of two parts wakes one sleeping worker, not all of them: the others sleep on.
+TEST(ThreadPoolTest, ASmallLoopWakesOnlyTheWorkersItHasPartsFor) {
+    const std::vector<std::string> notWorkers = ThreadIds();  // this thread and any helper of the runtime
+    eng::ThreadPool pool(8);
+    pool.ParallelFor(64, [](int, int) {});
+    std::vector<std::pair<std::string, long>> before, after;
+    ASSERT_TRUE(SleepingThreads(notWorkers, before));
+    ASSERT_EQ(before.size(), 7u);
+    std::atomic<int> count{0};
+    pool.ParallelFor(2, [&](int, int) {
+        count++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    EXPECT_EQ(count.load(), 2);
+    ASSERT_TRUE(SleepingThreads(notWorkers, after));
+    int woken = 0;
+    for (const auto& [tid, switches] : after)
+        for (const auto& [tid0, switches0] : before)
+            if (tid == tid0 && switches != switches0) ++woken;
+    EXPECT_LE(woken, 1);
+}
+
 // Once a loop is over, idle workers sleep in the kernel instead of polling.
 TEST(ThreadPoolTest, IdleWorkersSleep) {
+    const std::vector<std::string> notWorkers = ThreadIds();
     eng::ThreadPool pool(4);
     std::atomic<int> count{0};
     for (int i = 0; i < 20; ++i) pool.ParallelFor(16, [&](int, int) { count++; });
     EXPECT_EQ(count.load(), 320);
     // Every worker thread must reach the sleeping state; a pool that polls stays running.
-    const std::string self = std::to_string(gettid());
-    bool allAsleep = false;
-    for (int attempt = 0; attempt < 200 && !allAsleep; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int running = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (task.path().filename() == self) continue;
-            std::ifstream stat(task.path() / "stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const size_t close = text.rfind(')');
-            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') ++running;
-        }
-        allAsleep = running == 0;
-    }
-    EXPECT_TRUE(allAsleep);
+    std::vector<std::pair<std::string, long>> workers;
+    EXPECT_TRUE(SleepingThreads(notWorkers, workers));
+    EXPECT_EQ(workers.size(), 3u);
 }
 
 }  // namespace

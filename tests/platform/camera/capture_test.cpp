@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/camera/capture.h"
@@ -147,21 +150,61 @@ TEST_F(CameraTest, PlaceholderSizeUntilFirstFrameThenNearestSize) {
     EXPECT_EQ(cap->texture()->width(), 1920);
 }
 
-TEST_F(CameraTest, FramesReplaceTexturePixelsInPlace) {
+// Frames go into the same texture, whose pixels alternate between the two buffers the
+// synthetic camera draws into (no allocation per frame).
+TEST_F(CameraTest, FramesReplaceTexturePixelsWithoutAllocating) {
     UseChoice(CameraChoice::Synthetic);
     auto cap = Running("Front camera", 640, 480, 1);
     ASSERT_TRUE(cap);
     TexturePtr tex = cap->texture();
-    const uint8_t* data = tex->image.pixels.data();
+    std::vector<const uint8_t*> buffers{tex->image.pixels.data()};
     uint64_t version = tex->version();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         Time::Advance(1.0 / 30);
         CameraSystem::UpdateAll();
         EXPECT_EQ(cap->texture(), tex);
-        EXPECT_EQ(tex->image.pixels.data(), data);
+        if (std::find(buffers.begin(), buffers.end(), tex->image.pixels.data()) == buffers.end())
+            buffers.push_back(tex->image.pixels.data());
         EXPECT_GT(tex->version(), version);
         version = tex->version();
     }
+    EXPECT_LE(buffers.size(), 2u);
+}
+
+// The synthetic camera draws on a thread of its own, as a webcam's driver does: while
+// one frame is shown the next is drawn into the other buffer, so an update only hands it
+// over. The thread exists once frames come, and is gone with the capture.
+TEST_F(CameraTest, SyntheticCameraDrawsTheNextFrameOnItsOwnThread) {
+    auto cameraThreads = [] {
+        int n = 0;
+        for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(t.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name == "velmora-camera" ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = cameraThreads();
+    const CameraSpec spec = Spec("Rear camera", false, {{320, 240}});
+    {
+        auto cap = camera::MakeSyntheticCapture(spec, {320, 240});
+        cap->Play();
+        EXPECT_EQ(cameraThreads(), before);
+        cap->Update();
+        EXPECT_EQ(cameraThreads(), before + 1);
+        // The frame after the one shown is already being drawn, into the other buffer:
+        // the one shown stays as it is until it is handed over.
+        const auto shown = Pixels(*cap);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(Pixels(*cap), shown);
+        cap->Update();
+        auto fresh = camera::MakeSyntheticCapture(spec, {320, 240}, 1);
+        fresh->Play();
+        fresh->Update();
+        EXPECT_EQ(Pixels(*cap), Pixels(*fresh));
+    }
+    EXPECT_EQ(cameraThreads(), before + 0) << "the thread ends with its capture";
 }
 
 // The synthetic camera delivers 30 frames per second of the engine clock, whatever the

@@ -271,6 +271,7 @@ TEST(GradeImageTest, SteadyStateGradingAllocatesNothing) {
     for (int i = 0; i < 5; ++i) {
         eng::GradeImage(a, Whole(a), lut, &pool);
         eng::GradeImage(a, {3, 3, 100, 100}, lut);
+        grading.PreparePostEffect();
         grading.ApplyPostEffect(b, Whole(b), pool);
     }
     g_countAllocations = false;
@@ -332,6 +333,7 @@ TEST(ColorGradingTest, ActiveOnlyWithATableWhileEnabledAndFollowsTextureChanges)
     tex->MarkChanged();
     frame = src;
     const IntRect rect{4, 2, 30, 30};
+    grading.PreparePostEffect();  // as the renderer does before each frame
     grading.ApplyPostEffect(frame, rect, eng::ThreadPool::Shared());
     Image expected = src;
     eng::GradeImage(expected, rect, sepia);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -367,29 +368,55 @@ public:
     bool postEffectActive() const override { return active; }
 };
 
+// An inverting effect that says what its result depends on.
+class KeyedInvert : public InvertEffect {
+public:
+    uint64_t key = 1;
+    bool pointwise = false;
+    int rowsApplied = 0;  // rows it ran over in the last frame
+    bool PostEffectKey(uint64_t& k) const override {
+        k = key;
+        return true;
+    }
+    bool PostEffectPointwise() const override { return pointwise; }
+    void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
+        rowsApplied += rect.height;
+        InvertEffect::ApplyPostEffect(frame, rect, pool);
+    }
+};
+
+// An effect runs over its camera's viewport only, after its camera and before the later
+// ones, whether it works on the whole picture or is a colour map finished band by band
+// (then the cameras around it are drawn by the same bands).
 TEST_F(RenderTest, PostEffectRunsOnlyOverItsCamerasViewport) {
-    Make(8, 8);
-    MakeCamera({0, 0, 1, 1}, 4, kRed, 0);
-    Camera* top = MakeCamera({0, 0.5f, 1, 0.5f}, 2, kGreen, 1);
-    auto* fx = top->gameObject()->AddComponent<InvertEffect>();
-    // A later camera draws over the effect camera's lower rows: the effect ran before.
-    Camera* last = MakeCamera({0, 0.5f, 0.25f, 0.25f}, 1, kBlue, 2);
-    (void)last;
-    Image img = Render();
-    EXPECT_EQ(fx->lastRect, (IntRect{0, 0, 8, 4}));  // top half, rows counted top-first
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            Px want = y < 4 ? Rgba(kRed) : Px{255, 0, 255, 255};  // inverted green
-            if (x < 2 && y >= 4 && y < 6) want = Rgba(kBlue);
-            EXPECT_EQ(At(img, x, y), want) << x << "," << y;
+    for (bool pointwise : {false, true}) {
+        SCOPED_TRACE(pointwise ? "a colour map" : "a whole-picture effect");
+        Make(8, 64);
+        MakeCamera({0, 0, 1, 1}, 32, kRed, 0);
+        Camera* top = MakeCamera({0, 0.5f, 1, 0.5f}, 16, kGreen, 1);
+        auto* fx = top->gameObject()->AddComponent<KeyedInvert>();
+        fx->pointwise = pointwise;
+        // A later camera draws over the effect camera's lower rows: the effect ran before.
+        MakeCamera({0, 0.5f, 0.25f, 0.25f}, 8, kBlue, 2);
+        Image img = Render();
+        if (!pointwise) {
+            EXPECT_EQ(fx->lastRect, (IntRect{0, 0, 8, 32}));  // top half, rows counted top-first
         }
-    fx->active = false;
-    img = Render();
-    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
-    fx->active = true;
-    fx->SetEnabled(false);
-    img = Render();
-    EXPECT_EQ(At(img, 5, 6), Rgba(kGreen));
+        EXPECT_EQ(fx->rowsApplied, 32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 8; ++x) {
+                Px want = y < 32 ? Rgba(kRed) : Px{255, 0, 255, 255};  // inverted green
+                if (x < 2 && y >= 32 && y < 48) want = Rgba(kBlue);
+                ASSERT_EQ(At(img, x, y), want) << x << "," << y;
+            }
+        fx->active = false;
+        img = Render();
+        EXPECT_EQ(At(img, 5, 50), Rgba(kGreen));
+        fx->active = true;
+        fx->SetEnabled(false);
+        img = Render();
+        EXPECT_EQ(At(img, 5, 50), Rgba(kGreen));
+    }
 }
 
 // Factor 2 draws at twice the resolution: a quad whose edges fall on half pixels
@@ -618,32 +645,35 @@ TEST(ClipTest, WithoutLeavesARectangleOrTheWhole) {
     }
 }
 
-// An inverting effect that says what its result depends on.
-class KeyedInvert : public InvertEffect {
-public:
-    uint64_t key = 1;
-    bool PostEffectKey(uint64_t& k) const override {
-        k = key;
-        return true;
-    }
-};
-
 // The engine's own frame is kept when nothing it is made of changed, and drawn again
 // after any change that alters the picture; a kept frame is the picture a fresh render
 // gives.
+// A colour-map effect, run over each band as soon as it is drawn, gives the pictures of
+// the same effect run once over the whole viewport.
 TEST_F(RenderTest, UnchangedFrameIsKeptAndEveryChangeIsDrawn) {
+  std::vector<std::vector<uint8_t>> pictures;  // of the first run, frame by frame
+  size_t shown = 0;
+  for (bool pointwise : {false, true}) {
+    SCOPED_TRACE(pointwise ? "a colour-map effect" : "an effect that reads neighbours");
     Make(40, 30);
     Camera* cam = MakeCamera({0, 0, 1, 1}, 15, kBlue);
     auto* fx = cam->gameObject()->AddComponent<KeyedInvert>();
+    fx->pointwise = pointwise;
     SpriteRenderer* box = MakeSprite({-5, 0, 0}, {8, 6}, kRed);
     auto tex = Tex(2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 128}});
     SpriteRenderer* pic = MakeSprite({8, 4, 0}, {10, 10}, kWhite, tex);
     GameObject* textObject = scene().CreateObject("Label");
     auto* label = textObject->AddComponent<TextLabel>("ab", 8.0f);
+    shown = 0;
     auto settle = [&](const std::string& what) {
         engine->Frame();
         EXPECT_TRUE(engine->frameChanged()) << what;
         EXPECT_EQ(engine->frame().pixels, Render().pixels) << what;
+        if (!pointwise) {
+            pictures.push_back(engine->frame().pixels);
+        } else if (shown < pictures.size()) {
+            EXPECT_EQ(engine->frame().pixels, pictures[shown++]) << what;
+        }
         engine->Frame();
         EXPECT_FALSE(engine->frameChanged()) << what << ": nothing changed since";
         EXPECT_EQ(engine->frame().pixels, Render().pixels) << what;
@@ -674,6 +704,52 @@ TEST_F(RenderTest, UnchangedFrameIsKeptAndEveryChangeIsDrawn) {
     for (int i = 0; i < 3; ++i) {
         engine->Frame();
         EXPECT_TRUE(engine->frameChanged()) << "frame " << i;
+    }
+  }
+  EXPECT_EQ(shown, pictures.size());
+}
+
+// A change redraws only the rows the changed item painted before and paints now (the
+// post effect too, when it is a colour map), and the frame is still the picture a fresh
+// render gives; a pass that gains or loses an item, or changes its effect, is drawn over
+// its viewport, and an effect that reads neighbours makes every change a full frame.
+TEST_F(RenderTest, AChangeRedrawsOnlyTheRowsItTouches) {
+    for (bool pointwise : {true, false}) {
+        SCOPED_TRACE(pointwise ? "a colour-map effect" : "an effect that reads neighbours");
+        Make(40, 60);
+        Camera* cam = MakeCamera({0, 0, 1, 1}, 30, kBlue);
+        auto* fx = cam->gameObject()->AddComponent<KeyedInvert>();
+        fx->pointwise = pointwise;
+        SpriteRenderer* top = MakeSprite({-5, 20, 0}, {8, 6}, kRed);      // rows 7..12
+        SpriteRenderer* bottom = MakeSprite({5, -20, 0}, {8, 4}, kGreen);  // rows 48..51
+        auto tex = Tex(2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 128}},
+                       WrapMode::Clamp, FilterMode::Bilinear);
+        SpriteRenderer* pic = MakeSprite({0, 0, 0}, {10, 10}, kWhite, tex);  // rows 25..34
+        SpriteRenderer* late = MakeSprite({0, 10, 0}, {4, 4}, kWhite);
+        late->gameObject()->SetActive(false);
+        engine->Frame();
+        engine->Frame();
+        ASSERT_FALSE(engine->frameChanged());
+        struct Change { const char* what; std::function<void()> apply; int rows; };
+        const Change changes[] = {
+            {"moved sideways", [&] { top->gameObject()->localPosition.x += 3; }, 6},
+            {"moved down", [&] { top->gameObject()->localPosition.y -= 2; }, 8},
+            {"recoloured", [&] { bottom->color = kBlue; }, 4},
+            {"texels", [&] { tex->image.pixels[0] = 250; tex->MarkChanged(); }, 10},
+            {"two apart", [&] { bottom->color = kWhite; pic->alpha = 0.5f; }, 14},
+            {"one more item", [&] { late->gameObject()->SetActive(true); }, 60},
+            {"effect key", [&] { fx->key = 7; }, 60},
+        };
+        for (const Change& c : changes) {
+            c.apply();
+            fx->rowsApplied = 0;
+            engine->Frame();
+            EXPECT_TRUE(engine->frameChanged()) << c.what;
+            const int want = pointwise ? c.rows : 60;
+            EXPECT_EQ(engine->renderer()->lastStats().drawnRows, want) << c.what;
+            EXPECT_EQ(fx->rowsApplied, want) << c.what;
+            EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
+        }
     }
 }
 
