@@ -1,11 +1,12 @@
-// The compact PNG writer: per-row filters, RGB for opaque pictures, libdeflate at a
-// strong level, bands compressed in parallel.
+// The compact PNG writer: per-row filters, RGB for opaque pictures, bands compressed in
+// parallel, each by the row encoder or, where its rows repeat at longer distances, by
+// libdeflate at a strong level.
 //
 // Bands: each band of rows is filtered and compressed on its own, as raw deflate with no
 // dictionary, so bands run on different threads. Joining raw deflate streams needs two
 // things of every band but the last: its final block must not say "final", and the next
-// band must start on a byte boundary. libdeflate offers neither, so the band's stream is
-// walked block by block (Huffman codes decoded, nothing inflated) to find where its last
+// band must start on a byte boundary. The row encoder ends its stream that way itself;
+// libdeflate offers neither, so its stream is walked block by block (Huffman codes decoded, nothing inflated) to find where its last
 // block starts and ends; the final bit is cleared and an empty stored block follows,
 // which pads to a byte boundary (a "sync flush" marker). The zlib checksum is combined
 // from the bands' checksums. A band whose walk fails (it never should) makes the whole
@@ -27,11 +28,9 @@
 namespace eng {
 namespace {
 
-// Levels and row-filter choices, measured on Debian's wallpapers against libpng's
-// default: for RGB pictures (photographs above all) the filter whose bytes have the
-// smallest entropy at level 6 is as small as libpng's choice at level 7 and 1.5 times
-// faster; for pictures with alpha, libpng's choice (the smallest sum of the bytes read as
-// signed) at level 7 is smaller than either. Lower levels lose 1-10 %.
+// libdeflate's levels for the bands that need a match finder, measured on Debian's
+// wallpapers against libpng's default: lower levels lose 1-10 % on graphics, and level 7
+// gains most on the ones with alpha.
 constexpr int kLevelRgb = 6, kLevelRgba = 7;
 
 void PutU32(uint8_t* p, uint32_t v) {

@@ -1,5 +1,6 @@
 // The compact PNG writer for saved files of any size (velmora-fx): RGB when every pixel
-// is opaque, a row filter chosen per row, and a stronger deflate than the capture path.
+// is opaque, a row filter chosen per row, and a deflate made for filtered photographs
+// (libdeflate where a band's rows repeat at longer distances, as graphics do).
 // Large pictures are cut into bands of rows that are filtered and compressed on all the
 // pool's threads; the bands join into one valid zlib stream.
 #pragma once

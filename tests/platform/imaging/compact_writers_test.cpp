@@ -2,6 +2,7 @@
 // JPEG writer, the header probe, and JPEG data that ends early.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ Image Flat(int w, int h) {
     return img;
 }
 
+// A tile of noise repeated: only a match finder that reaches back a tile's width finds
+// anything to compress.
+Image Texture(int w, int h) {
+    Image img(w, h);
+    const auto tile = RandomBytes(24 * 24 * 4, 11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::memcpy(img.at(x, y), &tile[size_t((y % 24) * 24 + x % 24) * 4], 4);
+            img.at(x, y)[3] = 255;
+        }
+    return img;
+}
+
 TEST(PngCompact, BandsJoinIntoOneStreamThatEveryDecoderReadsBack) {
     struct Case {
         const char* what;
@@ -52,6 +66,9 @@ TEST(PngCompact, BandsJoinIntoOneStreamThatEveryDecoderReadsBack) {
         {"noise", Noise(300, 200), 2},
         {"flat graphic", Flat(512, 300), 2},
         {"one pixel", PhotoLike(1, 1, true), 2},
+        {"odd width with alpha", PhotoLike(333, 41, false, 5), 6},
+        {"one column", PhotoLike(1, 700, true), 2},
+        {"repeated texture", Texture(301, 257), 2},
     };
     ThreadPool pool(4);
     const size_t bandSizes[] = {0, 1, 3000, 64 << 10};
@@ -73,7 +90,7 @@ TEST(PngCompact, BandsJoinIntoOneStreamThatEveryDecoderReadsBack) {
             }
 }
 
-TEST(PngCompact, SmallerThanTheCaptureLevelAndBandsCostLittle) {
+TEST(PngCompact, SmallerThanTheCaptureLevelAndLibpngAndBandsCostLittle) {
     const Image photo = PhotoLike(800, 600, true);
     const size_t fast = EncodePng(photo, PngLevel::Fast)->size();
     const size_t one = JoinPieces(*EncodePngCompact(photo, nullptr)).size();
@@ -82,6 +99,13 @@ TEST(PngCompact, SmallerThanTheCaptureLevelAndBandsCostLittle) {
     EXPECT_LT(one, fast * 9 / 10);  // RGB and a stronger level
     EXPECT_LT(banded, one + one / 50);
     EXPECT_FALSE(EncodePngCompact(Image()).ok());
+    // Photographs go to the row encoder, textures to the match finder: each must beat
+    // libpng's default on its own kind of picture.
+    for (const Image& img : {photo, Texture(640, 480)}) {
+        std::vector<uint8_t> ref;
+        ASSERT_TRUE(LibpngEncodeDefault(img, ref, true));
+        EXPECT_LE(JoinPieces(*EncodePngCompact(img, &pool)).size(), ref.size());
+    }
     Image broken(4, 4);
     broken.pixels.resize(3);
     EXPECT_FALSE(EncodePngCompact(broken).ok());
