@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,9 @@
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/image_probe.h"
+#include "platform/imaging/jpeg_rows.h"
 #include "platform/imaging/jpeg_writer.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/png_compact.h"
 #include "platform/text/font.h"
 #include "platform/text/glyph_cache.h"
@@ -235,28 +238,116 @@ struct Setup {
     int quality = eng::kDefaultJpegQuality;
 };
 
-// The effect on the picture in bands of rows: each band is graded, gets its part of the
-// overlay and, below full strength, is mixed with its own original rows, so the original
-// never needs a copy of the whole picture.
-void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
+// The effect on rows [y0, y1): graded, given their part of the overlay and, below full
+// strength, mixed with their own original rows, so the original never needs a copy of
+// the whole picture.
+void ApplyLookRows(Image& pic, const Setup& s, int y0, int y1) {
     const int k = int(std::lround(std::clamp(s.strength, 0.0f, 1.0f) * 256));
-    if (k == 0) return;
+    if (k == 0 || y1 <= y0) return;
+    thread_local std::vector<uint8_t> original;
+    const size_t bytes = size_t(y1 - y0) * pic.stride();
+    if (k < 256) original.assign(pic.row(y0), pic.row(y0) + bytes);
+    eng::GradeImage(pic, {0, y0, pic.width, y1 - y0}, *s.lut, nullptr);
+    if (s.overlay) overlay_blend::BlendOverlay(pic, *s.overlay, y0, y1);
+    if (k < 256) {
+        uint8_t* p = pic.row(y0);
+        for (size_t i = 0; i < bytes; ++i) p[i] = uint8_t((original[i] * (256 - k) + p[i] * k + 128) >> 8);
+    }
+}
+
+// The effect on the whole picture, in bands of rows over the pool's threads.
+void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
     constexpr int kBandRows = 32;
     const int bands = (pic.height + kBandRows - 1) / kBandRows;
-    auto band = [&](int b, int) {
-        const int y0 = b * kBandRows, y1 = std::min(pic.height, y0 + kBandRows);
-        thread_local std::vector<uint8_t> original;
-        const size_t bytes = size_t(y1 - y0) * pic.stride();
-        if (k < 256) original.assign(pic.row(y0), pic.row(y0) + bytes);
-        eng::GradeImage(pic, {0, y0, pic.width, y1 - y0}, *s.lut, nullptr);
-        if (s.overlay) overlay_blend::BlendOverlay(pic, *s.overlay, y0, y1);
-        if (k < 256) {
-            uint8_t* p = pic.row(y0);
-            for (size_t i = 0; i < bytes; ++i) p[i] = uint8_t((original[i] * (256 - k) + p[i] * k + 128) >> 8);
-        }
-    };
+    auto band = [&](int b, int) { ApplyLookRows(pic, s, b * kBandRows, std::min(pic.height, (b + 1) * kBandRows)); };
     if (pool && pool->size() > 1) pool->ParallelFor(bands, band);
     else for (int b = 0; b < bands; ++b) band(b, bands);
+}
+
+// One JPEG to PNG with every thread at once. Decoding is the one step that cannot be
+// split, so it runs alongside the rest: each band of rows, once decoded, is graded, and
+// once it and the band above are graded, it is filtered and compressed. Any thread does
+// whichever step is ready, decoding first (it paces everything else), then compressing
+// (which frees its rows' working memory), then grading; with one thread the steps simply
+// take turns. Nothing is copied, and the pool's threads are all there is.
+// `jpeg` is stored upright (no EXIF turn) and the result is opaque; a picture that is not
+// (it cannot be, from a JPEG, but the check is cheap) is encoded again as a whole.
+eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, const Setup& setup, eng::ThreadPool& pool) {
+    auto opened = eng::JpegRowReader::Open(jpeg);
+    if (!opened) return eng::Fail(opened.error());
+    eng::JpegRowReader& reader = *opened.value();
+    Image pic;
+    try {
+        pic.Resize(reader.width(), reader.height());
+    } catch (const std::exception&) {
+        return eng::Fail("out of memory for a " + std::to_string(reader.width()) + "x" + std::to_string(reader.height()) +
+                         " picture");
+    }
+    eng::PngBandWriter writer(pic, true, pool.size());
+    const int bands = writer.bands();
+    enum Step : uint8_t { kWaiting, kDecoded, kGrading, kGraded, kEncoding, kDone };
+    std::vector<Step> step(size_t(bands), kWaiting);
+    std::mutex mu;
+    std::condition_variable changed;
+    int decoded = 0, done = 0;
+    bool decoding = false;
+    std::string error;
+    std::atomic<bool> translucent{false};
+    auto graded = [&](int b) { return b < 0 || step[size_t(b)] >= kGraded; };
+    auto worker = [&](int, int) {
+        std::unique_lock<std::mutex> lock(mu);
+        for (;;) {
+            if (!error.empty() || done == bands) return;
+            if (!decoding && decoded < bands) {
+                decoding = true;
+                const int b = decoded;
+                lock.unlock();
+                eng::Status st = reader.ReadRows(pic, writer.BandBegin(b + 1) - writer.BandBegin(b));
+                lock.lock();
+                decoding = false;
+                if (!st) error = st.error();
+                else step[size_t(b)] = kDecoded, ++decoded;
+                changed.notify_all();
+                continue;
+            }
+            int encode = -1, grade = -1;
+            for (int b = 0; b < bands && encode < 0; ++b) {
+                if (step[size_t(b)] == kGraded && graded(b - 1)) encode = b;
+                if (step[size_t(b)] == kDecoded && grade < 0) grade = b;
+            }
+            if (encode >= 0) {
+                step[size_t(encode)] = kEncoding;
+                lock.unlock();
+                writer.EncodeBand(encode);
+                lock.lock();
+                step[size_t(encode)] = kDone;
+                ++done;
+                changed.notify_all();
+            } else if (grade >= 0) {
+                step[size_t(grade)] = kGrading;
+                lock.unlock();
+                const int y0 = writer.BandBegin(grade), y1 = writer.BandBegin(grade + 1);
+                ApplyLookRows(pic, setup, y0, y1);
+                for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
+                    const uint8_t* r = pic.row(y);
+                    uint8_t all = 255;
+                    for (int x = 0; x < pic.width; ++x) all &= r[4 * x + 3];
+                    if (all != 255) translucent.store(true);
+                }
+                lock.lock();
+                step[size_t(grade)] = kGraded;
+                changed.notify_all();
+            } else {
+                changed.wait(lock);
+            }
+        }
+    };
+    pool.ParallelFor(pool.size(), worker);
+    if (!error.empty()) return eng::Fail(error);
+    std::vector<uint8_t>().swap(jpeg);
+    if (!translucent.load())
+        if (auto file = writer.Finish(); file) return file;
+    return eng::EncodePngCompact(pic, &pool);
 }
 
 // Reads a whole input: a file, or standard input for "-".
@@ -319,6 +410,14 @@ std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* poo
         ~Release() { b.Release(c); }
     } release{budget, cost};
 
+    if (job.format == Format::Png && pool && pool->size() > 1 &&
+        eng::SniffFormat(bytes.value()) == eng::ImageFormat::Jpeg && eng::JpegOrientation(bytes.value()) == 1) {
+        auto file = GradeAndEncodeJpeg(bytes.value(), setup, *pool);
+        if (!file) return file.error();
+        auto st = fx_files::WriteOutput(job.output, file.value());
+        if (!st) return st.error();
+        return {};
+    }
     auto img = eng::DecodeImage(bytes.value());
     std::vector<uint8_t>().swap(bytes.value());
     if (!img) return img.error();

@@ -320,12 +320,15 @@ struct Band {
 // Which compressor a band gets. The row encoder packs filtered photographs 3-9 % smaller
 // than libdeflate's level 6 at about five times its speed; graphics with patterns that
 // repeat at any distance (textures, stripes at an angle) need a real match finder. So a
-// sample of the band's rows (about a sixteenth, from its middle) is compressed both ways
-// and libdeflate gets the band only where it wins clearly on the sample.
+// sample of the band's rows (a thirty-second, from its middle) is compressed both ways
+// and libdeflate gets the band only where it wins clearly on the sample. Measured on
+// Debian's wallpapers: a 7 % win keeps libdeflate to the graphics (a smaller one also
+// hands it photographs where it gains 3-5 % at three times the cost), and a smaller
+// sample starts to miss graphics.
 bool MatchFinderWins(const uint8_t* filtered, size_t raw, size_t rowBytes, int pixelBytes, libdeflate_compressor* comp) {
-    constexpr size_t kSampleMin = 48 << 10;
+    constexpr size_t kSampleMin = 16 << 10;
     const size_t rows = raw / rowBytes;
-    const size_t sampleRows = std::min(rows, std::max<size_t>(rows / 16, (kSampleMin + rowBytes - 1) / rowBytes));
+    const size_t sampleRows = std::min(rows, std::max<size_t>(rows / 32, (kSampleMin + rowBytes - 1) / rowBytes));
     const size_t first = (rows - sampleRows) / 2;
     const uint8_t* sample = filtered + first * rowBytes;
     const size_t len = sampleRows * rowBytes;
@@ -334,7 +337,7 @@ bool MatchFinderWins(const uint8_t* filtered, size_t raw, size_t rowBytes, int p
     if (scratch.size() < need) scratch.resize(need);
     const size_t ours = DeflateRows(sample, len, pixelBytes, true, scratch.data());
     const size_t theirs = libdeflate_deflate_compress(comp, sample, len, scratch.data(), scratch.size());
-    return theirs != 0 && theirs * 100 < ours * 97;
+    return theirs != 0 && theirs * 100 < ours * 93;
 }
 
 // A libdeflate stream made ready for another band to follow: its final block no longer
@@ -357,7 +360,7 @@ bool OpenLibdeflateStream(uint8_t* z, size_t zlen, std::vector<uint8_t>& bytes) 
 
 // Filters and compresses rows [y0, y1). Every band but the last ends byte-aligned and
 // open, ready for the next band's data.
-void EncodeBand(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
+void EncodeRows(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
     const size_t n = size_t(img.width) * size_t(channels);
     const size_t raw = size_t(y1 - y0) * (n + 1);
     std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
@@ -432,48 +435,41 @@ std::vector<uint8_t> JoinPieces(const BytePieces& pieces) {
     return out;
 }
 
-Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
-    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
-    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
-        return Fail("Png: pixel buffer does not match the picture size");
-    const int channels = Opaque(img, pool) ? 3 : 4;
-    const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
-    const int threads = pool ? pool->size() : 1;
+struct PngBandWriter::Bands {
+    std::vector<Band> parts;
+};
+
+PngBandWriter::PngBandWriter(const Image& img, bool opaque, int threads, size_t bandBytes)
+    : img_(img), channels_(opaque ? 3 : 4), bands_(std::make_unique<Bands>()) {
+    const size_t rowBytes = size_t(img.width) * size_t(channels_) + 1;
     if (bandBytes == 0) {
         // Bands of up to a few megabytes: enough of them to keep every thread busy, and
         // small enough that what the bands being worked on hold at once (filtered rows
         // and their compressed bytes, each up to a band) stays near a third of the
-        // picture's size, however many threads there are. One
-        // thread takes bands of 32 MB: a large picture still never needs a filtered copy
-        // of itself, and fewer bands need the walk (which costs about a sixth of compressing
-        // the band).
-        const size_t raw = rowBytes * size_t(img.height);
+        // picture's size, however many threads there are. One thread takes bands of
+        // 32 MB: a large picture still never needs a filtered copy of itself.
+        const size_t raw = rowBytes * size_t(std::max(img.height, 0));
         bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(6 * threads)), size_t(256) << 10)
                                 : size_t(32) << 20;
     }
-    int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
-                                       size_t(img.height)));
+    count_ = int(std::clamp<size_t>(rowBytes * size_t(std::max(img.height, 1)) / std::max<size_t>(bandBytes, 1), 1,
+                                    size_t(std::max(img.height, 1))));
+    bands_->parts.resize(size_t(count_));
+}
 
-    std::vector<Band> parts;
-    for (;;) {
-        try {
-            parts.assign(size_t(bands), Band{});
-        } catch (const std::exception&) {
-            return Fail("Png: out of memory");
-        }
-        auto work = [&](int b, int) {
-            const int y0 = int(int64_t(img.height) * b / bands), y1 = int(int64_t(img.height) * (b + 1) / bands);
-            EncodeBand(img, channels, y0, y1, b == bands - 1, parts[size_t(b)]);
-        };
-        if (pool && bands > 1) pool->ParallelFor(bands, work);
-        else for (int b = 0; b < bands; ++b) work(b, bands);
-        bool allOk = true;
-        for (const auto& p : parts) allOk = allOk && p.ok;
-        if (allOk) break;
-        if (bands == 1) return Fail("Png: out of memory or compression failed");
-        bands = 1;  // one plain stream
-    }
+PngBandWriter::~PngBandWriter() = default;
 
+int PngBandWriter::BandBegin(int b) const { return int(int64_t(img_.height) * b / count_); }
+
+void PngBandWriter::EncodeBand(int b) {
+    if (b < 0 || b >= count_) return;
+    EncodeRows(img_, channels_, BandBegin(b), BandBegin(b + 1), b == count_ - 1, bands_->parts[size_t(b)]);
+}
+
+Result<BytePieces> PngBandWriter::Finish() {
+    auto& parts = bands_->parts;
+    for (const auto& p : parts)
+        if (!p.ok) return Fail("Png: out of memory or compression failed");
     size_t zlen = 2 + 4;
     uint32_t adler = 1;
     for (const auto& p : parts) {
@@ -490,10 +486,10 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
         uint8_t* ihdr = head.data() + 8;
         PutU32(ihdr, 13);
         std::memcpy(ihdr + 4, "IHDR", 4);
-        PutU32(ihdr + 8, uint32_t(img.width));
-        PutU32(ihdr + 12, uint32_t(img.height));
+        PutU32(ihdr + 8, uint32_t(img_.width));
+        PutU32(ihdr + 12, uint32_t(img_.height));
         ihdr[16] = 8;
-        ihdr[17] = channels == 3 ? 2 : 6;
+        ihdr[17] = channels_ == 3 ? 2 : 6;
         ihdr[18] = ihdr[19] = ihdr[20] = 0;
         PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
         uint8_t* idat = ihdr + 25;
@@ -520,6 +516,34 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
         return Fail("Png: out of memory");
     }
     return out;
+}
+
+Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    const bool opaque = Opaque(img, pool);
+    const int threads = pool ? pool->size() : 1;
+    try {
+        PngBandWriter writer(img, opaque, threads, bandBytes);
+        const int bands = writer.bands();
+        auto work = [&](int b, int) { writer.EncodeBand(b); };
+        if (pool && bands > 1) pool->ParallelFor(bands, work);
+        else for (int b = 0; b < bands; ++b) work(b, bands);
+        auto file = writer.Finish();
+        if (file || bands == 1) return file;
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+    // A band failed (out of memory, or a stream walk that never should fail): one
+    // plain stream.
+    try {
+        PngBandWriter one(img, opaque, 1, ~size_t(0));
+        one.EncodeBand(0);
+        return one.Finish();
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
 }
 
 }  // namespace eng

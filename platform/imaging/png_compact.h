@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base/image.h"
@@ -22,6 +23,35 @@ using BytePieces = std::vector<std::vector<uint8_t>>;
 // `pool` may be null (one thread). `bandBytes` is the filtered size of one band; 0 picks
 // it from the picture and the pool.
 Result<BytePieces> EncodePngCompact(const Image& image, ThreadPool* pool = nullptr, size_t bandBytes = 0);
+
+// The same writer for callers that make the picture's rows band by band (velmora-fx
+// grades bands while the rest is still being decoded): bands are encoded as their rows
+// are ready, on any threads, and joined at the end.
+class PngBandWriter {
+public:
+    // `opaque`: the file is RGB, and every pixel must be opaque. `img` must outlive the
+    // writer; `threads` and `bandBytes` size the bands as for EncodePngCompact.
+    PngBandWriter(const Image& img, bool opaque, int threads, size_t bandBytes = 0);
+    ~PngBandWriter();
+    PngBandWriter(const PngBandWriter&) = delete;
+    PngBandWriter& operator=(const PngBandWriter&) = delete;
+
+    int bands() const { return count_; }
+    // The first row of band b; BandBegin(bands()) is the picture's height.
+    int BandBegin(int b) const;
+    // Filters and compresses band b. Its rows and the row above it must be final.
+    // Different bands may be encoded at the same time.
+    void EncodeBand(int b);
+    // The file, once every band is encoded; an error when one failed (out of memory).
+    Result<BytePieces> Finish();
+
+private:
+    struct Bands;
+    const Image& img_;
+    int channels_;
+    int count_ = 1;
+    std::unique_ptr<Bands> bands_;
+};
 
 // The pieces joined into one buffer.
 std::vector<uint8_t> JoinPieces(const BytePieces& pieces);

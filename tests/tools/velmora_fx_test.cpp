@@ -120,6 +120,35 @@ TEST_F(VelmoraFxTest, OneFileIsGradedWithTheEffectsTableAndItsVignette) {
     EXPECT_EQ(MaxDiff(Load(byName), got), 0);
 }
 
+// A JPEG on several threads is graded band by band while it is still being decoded: the
+// result must be the picture one thread makes, and a JPEG that ends early must fail with
+// no file left behind.
+TEST_F(VelmoraFxTest, AJpegGradedWhileItIsDecodedMatchesOneThread) {
+    auto jpeg = eng::EncodeJpeg(photo_like::Make(1203, 901, 4));
+    ASSERT_TRUE(jpeg.ok());
+    const std::string in = (dir_ / "big.jpg").string();
+    ASSERT_TRUE(eng::Files::WriteAll(in, *jpeg).ok());
+    for (const char* look : {"--effect 7", "--effect 1 --strength 0.6"}) {
+        SCOPED_TRACE(look);
+        const std::string one = (dir_ / "one.png").string(), many = (dir_ / "many.png").string();
+        ToolRun r = Tool(std::string(look) + " --threads 1 " + in + " -o " + one);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Tool(std::string(look) + " --threads 5 " + in + " -o " + many);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const eng::Image a = Load(one), b = Load(many);
+        ASSERT_EQ(b.width, 1203);
+        EXPECT_EQ(MaxDiff(a, b), 0);
+    }
+    std::vector<uint8_t> cut(jpeg->begin(), jpeg->begin() + std::ptrdiff_t(jpeg->size() * 2 / 3));
+    const std::string truncated = (dir_ / "cut.jpg").string();
+    ASSERT_TRUE(eng::Files::WriteAll(truncated, cut).ok());
+    const std::string out = (dir_ / "cut.png").string();
+    ToolRun r = Tool("--effect 7 --threads 5 " + truncated + " -o " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(VelmoraFxTest, ManyFilesWithACorruptOneDoTheRestAndFail) {
     std::vector<std::string> inputs;
     for (int i = 0; i < 5; ++i) inputs.push_back(Picture("pic" + std::to_string(i) + ".png", 64 + i, 48, uint32_t(i)));

@@ -1,5 +1,5 @@
 // The compact PNG writer (bands joined into one stream, RGB for opaque pictures), the
-// JPEG writer, the header probe, and JPEG data that ends early.
+// JPEG writer, the header probe, JPEG data that ends early and JPEG rows read in bands.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/image_probe.h"
+#include "platform/imaging/jpeg_rows.h"
 #include "platform/imaging/jpeg_writer.h"
 #include "platform/imaging/png_compact.h"
 #include "reference_codecs.h"
@@ -178,3 +179,34 @@ TEST(JpegDecode, DataThatEndsEarlyIsAnError) {
 }
 
 }  // namespace
+
+TEST(JpegRowReader, BandsOfAnySizeGiveTheWholeDecodeAndACutFileFailsForGood) {
+    auto jpeg = EncodeJpeg(PhotoLike(131, 97, true), 90);
+    ASSERT_TRUE(jpeg.ok());
+    auto whole = DecodeImage(*jpeg);
+    ASSERT_TRUE(whole.ok());
+    for (int band : {1, 7, 16, 97, 500}) {
+        SCOPED_TRACE("band of " + std::to_string(band) + " rows");
+        auto reader = JpegRowReader::Open(*jpeg);
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        Image img(131, 97);
+        while ((*reader)->nextRow() < 97) {
+            const int before = (*reader)->nextRow();
+            ASSERT_TRUE((*reader)->ReadRows(img, band).ok());
+            ASSERT_EQ((*reader)->nextRow(), std::min(97, before + band));
+        }
+        EXPECT_TRUE(SamePixels(img, *whole));
+        EXPECT_TRUE((*reader)->ReadRows(img, 5).ok());  // nothing left: nothing done
+    }
+    auto reader = JpegRowReader::Open(*jpeg);
+    Image wrong(97, 131);
+    EXPECT_FALSE((*reader)->ReadRows(wrong, 10).ok());
+
+    std::vector<uint8_t> cut(jpeg->begin(), jpeg->begin() + long(jpeg->size() / 2));
+    auto partial = JpegRowReader::Open(cut);
+    ASSERT_TRUE(partial.ok());
+    Image img(131, 97);
+    EXPECT_FALSE((*partial)->ReadRows(img, 97).ok());
+    EXPECT_FALSE((*partial)->ReadRows(img, 1).ok());
+    EXPECT_FALSE(JpegRowReader::Open(std::vector<uint8_t>{1, 2, 3}).ok());
+}
