@@ -285,48 +285,54 @@ eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, cons
     }
     eng::PngBandWriter writer(pic, true, pool.size());
     const int bands = writer.bands();
-    enum Step : uint8_t { kWaiting, kDecoded, kGrading, kGraded, kEncoding, kDone };
-    std::vector<Step> step(size_t(bands), kWaiting);
+    // Bands are decoded in order, so the ones ready for grading are [graded..decoded);
+    // a band is ready for compressing once it and the band above are graded, and the
+    // thread that grades the later of the two queues it. Every step holds the lock only
+    // to take or hand over work, so the decoder, which paces everything, never waits long.
     std::mutex mu;
     std::condition_variable changed;
-    int decoded = 0, done = 0;
+    int decoded = 0, nextGrade = 0, done = 0;
     bool decoding = false;
+    std::vector<bool> isGraded(size_t(bands), false);
+    std::vector<int> toEncode;
     std::string error;
     std::atomic<bool> translucent{false};
-    auto graded = [&](int b) { return b < 0 || step[size_t(b)] >= kGraded; };
     auto worker = [&](int, int) {
         std::unique_lock<std::mutex> lock(mu);
         for (;;) {
             if (!error.empty() || done == bands) return;
             if (!decoding && decoded < bands) {
+                // The decoder keeps decoding to the end, in one thread's caches.
                 decoding = true;
-                const int b = decoded;
-                lock.unlock();
-                eng::Status st = reader.ReadRows(pic, writer.BandBegin(b + 1) - writer.BandBegin(b));
-                lock.lock();
+                while (decoded < bands && error.empty()) {
+                    const int b = decoded;
+                    lock.unlock();
+                    eng::Status st = reader.ReadRows(pic, writer.BandBegin(b + 1) - writer.BandBegin(b));
+                    lock.lock();
+                    if (!st) {
+                        error = st.error();
+                        changed.notify_all();
+                    } else {
+                        ++decoded;
+                        changed.notify_one();
+                    }
+                }
                 decoding = false;
-                if (!st) error = st.error();
-                else step[size_t(b)] = kDecoded, ++decoded;
-                changed.notify_all();
                 continue;
             }
-            int encode = -1, grade = -1;
-            for (int b = 0; b < bands && encode < 0; ++b) {
-                if (step[size_t(b)] == kGraded && graded(b - 1)) encode = b;
-                if (step[size_t(b)] == kDecoded && grade < 0) grade = b;
-            }
-            if (encode >= 0) {
-                step[size_t(encode)] = kEncoding;
+            if (!toEncode.empty()) {
+                const int b = toEncode.back();
+                toEncode.pop_back();
                 lock.unlock();
-                writer.EncodeBand(encode);
+                writer.EncodeBand(b);
                 lock.lock();
-                step[size_t(encode)] = kDone;
-                ++done;
-                changed.notify_all();
-            } else if (grade >= 0) {
-                step[size_t(grade)] = kGrading;
+                if (++done == bands) changed.notify_all();
+                continue;
+            }
+            if (nextGrade < decoded) {
+                const int g = nextGrade++;
                 lock.unlock();
-                const int y0 = writer.BandBegin(grade), y1 = writer.BandBegin(grade + 1);
+                const int y0 = writer.BandBegin(g), y1 = writer.BandBegin(g + 1);
                 ApplyLookRows(pic, setup, y0, y1);
                 for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
                     const uint8_t* r = pic.row(y);
@@ -335,11 +341,15 @@ eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, cons
                     if (all != 255) translucent.store(true);
                 }
                 lock.lock();
-                step[size_t(grade)] = kGraded;
-                changed.notify_all();
-            } else {
-                changed.wait(lock);
+                isGraded[size_t(g)] = true;
+                if (g == 0 || isGraded[size_t(g - 1)]) toEncode.push_back(g);
+                if (g + 1 < bands && isGraded[size_t(g + 1)]) {
+                    toEncode.push_back(g + 1);
+                    changed.notify_one();  // two to do: this thread takes one
+                }
+                continue;
             }
+            changed.wait(lock);
         }
     };
     pool.ParallelFor(pool.size(), worker);
