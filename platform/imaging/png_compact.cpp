@@ -1,6 +1,7 @@
-// The compact PNG writer: per-row filters, RGB for opaque pictures, bands compressed in
-// parallel, each by the row encoder or, where its rows repeat at longer distances, by
-// libdeflate at a strong level.
+// The compact PNG writer: RGB for opaque pictures, bands compressed in parallel, each
+// filtered and compressed the way a sample of its rows shows packs best: the row encoder
+// over rows filtered one by one or all with Paeth, or, where rows repeat at longer
+// distances, libdeflate over rows filtered so or left as they are.
 //
 // Bands: each band of rows is filtered and compressed on its own, as raw deflate with no
 // dictionary, so bands run on different threads. Joining raw deflate streams needs two
@@ -27,11 +28,6 @@
 
 namespace eng {
 namespace {
-
-// libdeflate's levels for the bands that need a match finder, measured on Debian's
-// wallpapers against libpng's default: lower levels lose 1-10 % on graphics, and level 7
-// gains most on the ones with alpha.
-constexpr int kLevelRgb = 6, kLevelRgba = 7;
 
 void PutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -83,19 +79,30 @@ void ApplyFilter(int type, uint8_t* dst, const uint8_t* cur, const uint8_t* prev
 // bytes of every 256): on Debian's wallpapers the sample picks files within 0.3 % of
 // scoring the whole row, at a fraction of the cost, since only the chosen filter then
 // runs over the whole row.
+// The counts go to two histograms per filter, alternately, and the five filters' counts
+// interleave: on flat rows most bytes are one value, and a single counter bumped over and
+// over would make every count wait for the one before.
 template <int BPP>
 void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
     constexpr size_t kChunk = 32, kStep = 256;
-    uint32_t hist[5][256];
+    uint32_t hist[5][2][256];
     std::memset(hist, 0, sizeof hist);
-    uint8_t tmp[kChunk];
+    uint8_t tmp[5][kChunk];
     size_t sampled = 0;
     for (size_t i0 = 0; i0 < n; i0 += kStep) {
         const size_t i1 = std::min(n, i0 + kChunk);
-        for (int t = 0; t < 5; ++t) {
-            ApplyFilter<BPP>(t, tmp, cur, prev, i0, i1);
-            for (size_t k = 0; k < i1 - i0; ++k) ++hist[t][tmp[k]];
+        for (size_t i = i0; i < i1; ++i) {
+            const int x = cur[i], b = prev[i];
+            const int a = i >= BPP ? cur[i - BPP] : 0, c = i >= BPP ? prev[i - BPP] : 0;
+            const size_t k = i - i0;
+            tmp[0][k] = uint8_t(x);
+            tmp[1][k] = uint8_t(x - a);
+            tmp[2][k] = uint8_t(x - b);
+            tmp[3][k] = uint8_t(x - ((a + b) >> 1));
+            tmp[4][k] = uint8_t(x - Paeth(a, b, c));
         }
+        for (size_t k = 0; k < i1 - i0; ++k)
+            for (int t = 0; t < 5; ++t) ++hist[t][k & 1][tmp[t][k]];
         sampled += i1 - i0;
     }
     const float* clog = CountLogTable(sampled);
@@ -103,7 +110,7 @@ void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) 
     float bestCost = 0;
     for (int t = 0; t < 5; ++t) {
         float c = 0;
-        for (uint32_t h : hist[t]) c -= clog[h];
+        for (int v = 0; v < 256; ++v) c -= clog[hist[t][0][v] + hist[t][1][v]];
         if (t == 0 || c < bestCost) {
             bestCost = c;
             type = t;
@@ -301,15 +308,6 @@ uint32_t AdlerCombine(uint32_t a1, uint32_t a2, size_t len2) {
     return sum1 | (sum2 << 16);
 }
 
-struct Compressor {
-    libdeflate_compressor* rgb = libdeflate_alloc_compressor(kLevelRgb);
-    libdeflate_compressor* rgba = libdeflate_alloc_compressor(kLevelRgba);
-    ~Compressor() {
-        libdeflate_free_compressor(rgb);
-        libdeflate_free_compressor(rgba);
-    }
-};
-
 struct Band {
     std::vector<uint8_t> bytes;
     uint32_t adler = 1;
@@ -317,27 +315,94 @@ struct Band {
     bool ok = false;
 };
 
-// Which compressor a band gets. The row encoder packs filtered photographs 3-9 % smaller
-// than libdeflate's level 6 at about five times its speed; graphics with patterns that
-// repeat at any distance (textures, stripes at an angle) need a real match finder. So a
-// sample of the band's rows (a thirty-second, from its middle) is compressed both ways
-// and libdeflate gets the band only where it wins clearly on the sample. Measured on
-// Debian's wallpapers: a 7 % win keeps libdeflate to the graphics (a smaller one also
-// hands it photographs where it gains 3-5 % at three times the cost), and a smaller
-// sample starts to miss graphics.
-bool MatchFinderWins(const uint8_t* filtered, size_t raw, size_t rowBytes, int pixelBytes, libdeflate_compressor* comp) {
+// libdeflate's fastest level runs at the row encoder's speed; stronger levels pack
+// graphics 5-15 % smaller at two to eight times the cost, so they get only the bands
+// that shrink to a sixteenth or less, where they cost little more.
+struct Compressors {
+    libdeflate_compressor* fast = libdeflate_alloc_compressor(1);
+    libdeflate_compressor* strong = libdeflate_alloc_compressor(6);
+    ~Compressors() {
+        libdeflate_free_compressor(fast);
+        libdeflate_free_compressor(strong);
+    }
+};
+
+// How a band's rows are filtered: one filter picked per row, or one filter for all.
+constexpr int kPerRow = -1, kNone = 0, kPaeth = 4;
+
+// Filters rows [y0, y1) of the picture into dst, each as its filter type and bytes.
+void FilterRows(const Image& img, int channels, int y0, int y1, int filter, uint8_t* dst, uint8_t* scratch) {
+    const size_t n = size_t(img.width) * size_t(channels);
+    uint8_t* rowA = scratch;
+    uint8_t* rowB = scratch + n;
+    std::memset(rowB, 0, n);
+    const uint8_t* prev = y0 > 0 ? FileRow(img, y0 - 1, channels, rowA) : rowB;  // rowB is zeros
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* out = prev == rowA ? rowB : rowA;  // never the buffer holding `prev`
+        const uint8_t* cur = FileRow(img, y, channels, out);
+        uint8_t* row = dst + size_t(y - y0) * (n + 1);
+        if (filter == kPerRow) {
+            if (channels == 3) FilterRow<3>(row, cur, prev, n);
+            else FilterRow<4>(row, cur, prev, n);
+        } else {
+            row[0] = uint8_t(filter);
+            if (channels == 3) ApplyFilter<3>(filter, row + 1, cur, prev, 0, n);
+            else ApplyFilter<4>(filter, row + 1, cur, prev, 0, n);
+        }
+        prev = cur;
+    }
+}
+
+struct Coding {
+    int filter = kPerRow;
+    libdeflate_compressor* matchFinder = nullptr;  // libdeflate rather than the row encoder
+};
+
+// How a band is coded. The row encoder packs filtered photographs 3-9 % smaller than
+// libdeflate at its own speed, but only finds runs; graphics with patterns that repeat
+// at any distance need a real match finder, and there unfiltered rows often pack best,
+// while on some pictures Paeth on every row beats a filter picked per row. So a sample
+// of the band's rows (a thirty-second, from its middle) is filtered three ways and
+// compressed each way that can win, and the band takes the smallest; the row encoder
+// keeps a 2 % lead, being the cheaper on runs. Measured on Debian's wallpapers: the
+// choice is within 1 % of coding each whole picture every way, and the sample costs
+// about a tenth of the encode.
+Coding ChooseCoding(const Image& img, int channels, int y0, int y1, const Compressors& comps) {
     constexpr size_t kSampleMin = 16 << 10;
-    const size_t rows = raw / rowBytes;
+    const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
+    const size_t rows = size_t(y1 - y0);
     const size_t sampleRows = std::min(rows, std::max<size_t>(rows / 32, (kSampleMin + rowBytes - 1) / rowBytes));
-    const size_t first = (rows - sampleRows) / 2;
-    const uint8_t* sample = filtered + first * rowBytes;
+    const int first = y0 + int((rows - sampleRows) / 2);
     const size_t len = sampleRows * rowBytes;
-    thread_local std::vector<uint8_t> scratch;
-    const size_t need = std::max(RowDeflateBound(len), libdeflate_deflate_compress_bound(comp, len));
-    if (scratch.size() < need) scratch.resize(need);
-    const size_t ours = DeflateRows(sample, len, pixelBytes, true, scratch.data());
-    const size_t theirs = libdeflate_deflate_compress(comp, sample, len, scratch.data(), scratch.size());
-    return theirs != 0 && theirs * 100 < ours * 93;
+    thread_local std::vector<uint8_t> sample, packed, scratch;
+    const size_t need = std::max(RowDeflateBound(len), libdeflate_deflate_compress_bound(comps.strong, len));
+    if (sample.size() < len) sample.resize(len);
+    if (packed.size() < need) packed.resize(need);
+    if (scratch.size() < 2 * rowBytes) scratch.resize(2 * rowBytes);
+    Coding best;
+    size_t bestSize = ~size_t(0);
+    auto consider = [&](int filter, libdeflate_compressor* matchFinder, size_t size) {
+        if (size == 0) return;  // libdeflate ran out of room: never the smallest
+        const size_t weighed = matchFinder ? size : size - size / 50;
+        if (weighed < bestSize) {
+            bestSize = weighed;
+            best = {filter, matchFinder};
+        }
+    };
+    auto squeeze = [&](libdeflate_compressor* c) {
+        return libdeflate_deflate_compress(c, sample.data(), len, packed.data(), packed.size());
+    };
+    for (int filter : {kPerRow, kPaeth, kNone}) {
+        FilterRows(img, channels, first, first + int(sampleRows), filter, sample.data(), scratch.data());
+        if (filter != kNone) consider(filter, nullptr, DeflateRows(sample.data(), len, channels, true, packed.data()));
+        consider(filter, comps.fast, squeeze(comps.fast));
+    }
+    if (best.matchFinder && bestSize * 16 < len) {
+        FilterRows(img, channels, first, first + int(sampleRows), best.filter, sample.data(), scratch.data());
+        const size_t strong = squeeze(comps.strong);
+        if (strong != 0 && strong <= bestSize) best.matchFinder = comps.strong;
+    }
+    return best;
 }
 
 // A libdeflate stream made ready for another band to follow: its final block no longer
@@ -363,34 +428,24 @@ bool OpenLibdeflateStream(uint8_t* z, size_t zlen, std::vector<uint8_t>& bytes) 
 void EncodeRows(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
     const size_t n = size_t(img.width) * size_t(channels);
     const size_t raw = size_t(y1 - y0) * (n + 1);
+    thread_local Compressors comps;
+    if (!comps.fast || !comps.strong) return;
     std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * 2]());
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * 2]);
     if (!filtered || !scratch) return;
-    uint8_t* rowA = scratch.get();
-    uint8_t* rowB = scratch.get() + n;
-    const uint8_t* prev = y0 > 0 ? FileRow(img, y0 - 1, channels, rowA) : rowB;  // rowB is zeros
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* out = prev == rowA ? rowB : rowA;  // never the buffer holding `prev`
-        const uint8_t* cur = FileRow(img, y, channels, out);
-        uint8_t* dst = filtered.get() + size_t(y - y0) * (n + 1);
-        if (channels == 3) FilterRow<3>(dst, cur, prev, n);
-        else FilterRow<4>(dst, cur, prev, n);
-        prev = cur;
-    }
+    const Coding coding = ChooseCoding(img, channels, y0, y1, comps);
+    libdeflate_compressor* comp = coding.matchFinder ? coding.matchFinder : comps.strong;
+    FilterRows(img, channels, y0, y1, coding.filter, filtered.get(), scratch.get());
     scratch.reset();
     band.rawSize = raw;
     band.adler = libdeflate_adler32(1, filtered.get(), raw);
 
-    thread_local Compressor comps;
-    libdeflate_compressor* comp = channels == 3 ? comps.rgb : comps.rgba;
-    if (!comp) return;
-    const bool matchFinder = MatchFinderWins(filtered.get(), raw, n + 1, channels, comp);
     const size_t bound = std::max(RowDeflateBound(raw), libdeflate_deflate_compress_bound(comp, raw));
     // Only the pages written are touched; 16 spare bytes let the walk read ahead.
     std::unique_ptr<uint8_t[]> z(new (std::nothrow) uint8_t[bound + 16]);
     if (!z) return;
     try {
-        if (!matchFinder) {
+        if (!coding.matchFinder) {
             const size_t zlen = DeflateRows(filtered.get(), raw, channels, last, z.get());
             filtered.reset();
             band.bytes.assign(z.get(), z.get() + zlen);
