@@ -1,6 +1,7 @@
 // The compact PNG writer for saved files of any size (velmora-fx): RGB when every pixel
-// is opaque, a row filter chosen per row, and a deflate made for filtered photographs
-// (libdeflate where a band's rows repeat at longer distances, as graphics do).
+// is opaque, and for each band of rows the filtering and deflate that a sample shows
+// pack best: a deflate made for filtered photographs, or libdeflate where the rows
+// repeat at longer distances, as graphics do.
 // Large pictures are cut into bands of rows that are filtered and compressed on all the
 // pool's threads; the bands join into one valid zlib stream.
 #pragma once

@@ -91,6 +91,59 @@ TEST(PngCompact, BandsJoinIntoOneStreamThatEveryDecoderReadsBack) {
             }
 }
 
+// A picture of more than 16 MB in strips that each call for a different coding: a
+// photograph, a flat graphic, a repeated texture, noise, and a photograph with alpha (so
+// the file is RGBA). Encoded in bands on four threads and as one band on one, every
+// file must come back exactly, through libpng and through our own decoder.
+TEST(PngCompact, ALargePictureOfEveryKindComesBackExactly) {
+    constexpr int kW = 2305, kStrip = 400;
+    const Image strips[] = {PhotoLike(kW, kStrip, true, 7), Flat(kW, kStrip), Texture(kW, kStrip), Noise(kW, kStrip),
+                            PhotoLike(kW, kStrip, false, 9)};
+    Image big(kW, kStrip * 5);
+    for (int s = 0; s < 5; ++s)
+        std::memcpy(big.row(s * kStrip), strips[s].pixels.data(), strips[s].pixels.size());
+    ASSERT_GT(big.pixels.size(), size_t(16) << 20);
+    ThreadPool pool(4);
+    for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(p ? "4 threads" : "1 thread");
+        auto pieces = EncodePngCompact(big, p);
+        ASSERT_TRUE(pieces.ok()) << pieces.error();
+        const std::vector<uint8_t> png = JoinPieces(*pieces);
+        EXPECT_EQ(png[25], 6);
+        Image ref;
+        ASSERT_TRUE(LibpngDecodeRgba(png, ref)) << "libpng refused the file";
+        EXPECT_TRUE(SamePixels(ref, big));
+        auto ours = DecodeImage(png);
+        ASSERT_TRUE(ours.ok()) << ours.error();
+        EXPECT_TRUE(SamePixels(*ours, big));
+    }
+}
+
+// Real graphics and a photograph (Debian's mate-backgrounds, installed by
+// scripts/install-deps): smooth gradients that pack best unfiltered with a fast match
+// finder, grey stripes with alpha, and a photograph for the row encoder.
+TEST(PngCompact, RealPicturesComeBackExactly) {
+    ThreadPool pool(4);
+    int tested = 0;
+    for (const char* path : {"/usr/share/backgrounds/mate/abstract/Gulp.png", "/usr/share/backgrounds/mate/desktop/Stripes.png",
+                             "/usr/share/backgrounds/mate/nature/Storm.jpg"}) {
+        auto img = LoadImageFile(path);
+        if (!img) continue;
+        ++tested;
+        SCOPED_TRACE(path);
+        auto pieces = EncodePngCompact(*img, &pool);
+        ASSERT_TRUE(pieces.ok()) << pieces.error();
+        const std::vector<uint8_t> png = JoinPieces(*pieces);
+        Image ref;
+        ASSERT_TRUE(LibpngDecodeRgba(png, ref)) << "libpng refused the file";
+        EXPECT_TRUE(SamePixels(ref, *img));
+        auto ours = DecodeImage(png);
+        ASSERT_TRUE(ours.ok()) << ours.error();
+        EXPECT_TRUE(SamePixels(*ours, *img));
+    }
+    if (tested == 0) GTEST_SKIP() << "mate-backgrounds is not installed";
+}
+
 TEST(PngCompact, SmallerThanTheCaptureLevelAndLibpngAndBandsCostLittle) {
     const Image photo = PhotoLike(800, 600, true);
     const size_t fast = EncodePng(photo, PngLevel::Fast)->size();
