@@ -5,6 +5,7 @@
 // preference store, the device layer, the cameras and sound; then the scene is built and
 // runs in a window, headless under a script, or as the built-in demo when there is no
 // display.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "settings/saglasnost.h"
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
+#include "platform/base/thread_pool.h"
 #include "platform/camera/capture.h"
 #include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
@@ -69,6 +71,7 @@ eng::CameraSystemOptions CameraOptions(const Options& o, const eng::DeviceProfil
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     auto parsed = ParseOptions(argc, argv);
     if (!parsed) {
         std::fprintf(stderr, "velmora: %s\n", parsed.error().c_str());
@@ -217,7 +220,21 @@ int main(int argc, char** argv) {
         engine.AddFrameHook(&cameraHook);
         SceneContext ctx(engine.scene(), opt.screenWidth, opt.screenHeight);
         BuildScene(ctx);
+        // What the first screen does not show is made after the first frame; a diagnostic
+        // switch makes all of it before, as a reference for the start-up benchmark.
+        const char* eager = std::getenv("VELMORA_EAGER_ASSETS");
+        if (eager && *eager && std::string(eager) != "0") eng::Resources::FinishAll();
         engine.scene().Load();
+        engine.onPresent = [started, first = true](const eng::Image&) mutable {
+            if (!first) return;
+            first = false;
+            const auto now = std::chrono::steady_clock::now();
+            eng::Log::Info("Velmora: first frame at monotonic " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count()) +
+                           " ns, " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count()) +
+                           " ms after main");
+            eng::Resources::StartBackgroundLoading(std::clamp(eng::AvailableCpus() / 2, 1, 4));
+        };
         IsporuciJezikUredjaja(engine.scene(), opt.language);
         if (!openPath.empty()) PredajKadScenaKrene(engine, openPath);
         if (instance) {
@@ -243,6 +260,7 @@ int main(int argc, char** argv) {
             status = eng::RunHeadless(engine, script, ho);
         }
         if (instance) instance->StopListening();
+        eng::Resources::StopBackgroundLoading();
         engine.Shutdown();
         engine.RemoveFrameHook(&cameraHook);
     }

@@ -37,6 +37,8 @@ static void BuildCameras(SceneContext& ctx) {
 }
 
 void BuildScene(SceneContext& ctx) {
+    // The tall-screen shifts of the user interface take this scene's screen ratio.
+    prilagodjavanje::NovaScena();
     // What the consent flow marks is hidden from users it found under age.
     UnderAgeDisabler::korisnikJeMaloletan = [] { return Saglasnost::IsUserUnderAge(); };
     // The single objects come first: their start-up steps (screen shape, settings, picture

@@ -11,6 +11,7 @@
 #include "localization/spisak_tekstova.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/scene.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace ui {
 namespace {
@@ -26,27 +27,31 @@ float RoundedRectDistance(float x, float y, float hw, float hh, float r) {
 // A shape's look: fill inside, an optional border, a one-pixel anti-aliased edge. The
 // shapes are symmetric about both axes, so one quarter is computed and mirrored, and the
 // distance function is a template argument (no call per pixel through std::function).
+// The pixels are made later (see Resources::MakeLater): when first drawn, or by the
+// background loader after the first frame.
 template <typename Distance>
-eng::TexturePtr ShapeTexture(int w, int h, eng::Color fill, eng::Color border, float borderWidth, Distance dist) {
-    auto tex = std::make_shared<eng::Texture>(w, h);
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-    for (int y = 0; y < hh; ++y) {
-        for (int x = 0; x < hw; ++x) {
-            const float d = dist(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f);
-            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);  // 1-pixel anti-aliased edge
-            eng::Color c = fill;
-            if (borderWidth > 0) {
-                const float inner = std::clamp(0.5f - (d + borderWidth), 0.0f, 1.0f);
-                c = {border.r + (fill.r - border.r) * inner, border.g + (fill.g - border.g) * inner,
-                     border.b + (fill.b - border.b) * inner, border.a + (fill.a - border.a) * inner};
+eng::TexturePtr ShapeTexture(const char* kind, int w, int h, eng::Color fill, eng::Color border, float borderWidth,
+                             Distance dist) {
+    auto draw = [=](eng::Image& img) {
+        const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+        for (int y = 0; y < hh; ++y) {
+            for (int x = 0; x < hw; ++x) {
+                const float d = dist(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f);
+                const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);  // 1-pixel anti-aliased edge
+                eng::Color c = fill;
+                if (borderWidth > 0) {
+                    const float inner = std::clamp(0.5f - (d + borderWidth), 0.0f, 1.0f);
+                    c = {border.r + (fill.r - border.r) * inner, border.g + (fill.g - border.g) * inner,
+                         border.b + (fill.b - border.b) * inner, border.a + (fill.a - border.a) * inner};
+                }
+                const uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * cover)};
+                for (const int yy : {y, h - 1 - y})
+                    for (const int xx : {x, w - 1 - x}) std::memcpy(img.at(xx, yy), px, 4);
             }
-            const uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * cover)};
-            for (const int yy : {y, h - 1 - y})
-                for (const int xx : {x, w - 1 - x}) std::memcpy(tex->image.at(xx, yy), px, 4);
         }
-    }
-    tex->MarkChanged();
-    return tex;
+    };
+    return eng::Resources::MakeLater(std::string(kind) + "_" + std::to_string(w) + "x" + std::to_string(h), w, h,
+                                     std::move(draw));
 }
 
 using Key = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float>;
@@ -60,7 +65,7 @@ eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, 
     Key k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 0.0f};
     auto& cache = LookCache();
     if (auto it = cache.find(k); it != cache.end()) return it->second;
-    auto tex = ShapeTexture(w, h, fill, border, borderWidth, [=](float x, float y) {
+    auto tex = ShapeTexture("rounded_rect", w, h, fill, border, borderWidth, [=](float x, float y) {
         return RoundedRectDistance(x, y, w / 2.0f, h / 2.0f, std::min(radius, std::min(w, h) / 2.0f));
     });
     cache[k] = tex;
@@ -71,7 +76,7 @@ eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border, floa
     Key k{size, size, -1.0f, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 1.0f};
     auto& cache = LookCache();
     if (auto it = cache.find(k); it != cache.end()) return it->second;
-    auto tex = ShapeTexture(size, size, fill, border, borderWidth, [=](float x, float y) {
+    auto tex = ShapeTexture("circle", size, size, fill, border, borderWidth, [=](float x, float y) {
         return std::sqrt(x * x + y * y) - size / 2.0f;
     });
     cache[k] = tex;
@@ -160,6 +165,24 @@ eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::V
     eng::GameObject* pressed = ButtonLookObject(b, "pritisnuto", size * 0.96f, look.pressedFace, look, order);
     pressed->SetActive(false);
     return b;
+}
+
+void DefinisiSlojeve() {
+    for (const char* sloj : {kSlojCestica, kSlojTekstova, kSlojDijaloga}) eng::SortingLayers::Id(sloj);
+}
+
+void NaSloj(eng::GameObject* koren, const std::string& sloj) {
+    if (!koren) return;
+    const eng::Renderable* crta = nullptr;
+    for (const auto& c : koren->components())
+        if ((crta = dynamic_cast<const eng::Renderable*>(c.get()))) break;
+    if (crta) {
+        const int red = crta->sortingOrder;
+        auto* redosled = koren->AddComponent<TextSortingLayer>();
+        redosled->NameOfSortingLayer = sloj;
+        redosled->SortingLayerOrder = red;
+    }
+    for (const auto& dete : koren->children()) NaSloj(dete.get(), sloj);
 }
 
 eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z) {

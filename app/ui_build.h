@@ -52,6 +52,20 @@ struct ButtonLook {
 eng::GameObject* Button(eng::GameObject* parent, const std::string& name, eng::Vec3 pos, eng::Vec2 size,
                         const ButtonLook& look, int order = 1);
 
+// The scene's sorting layers above the default one, back to front: particles, the texts
+// that stand in front of them, and the dialogs that open over a screen (above all of it).
+inline constexpr const char* kSlojCestica = "Cestice";
+inline constexpr const char* kSlojTekstova = "Tekstovi";
+inline constexpr const char* kSlojDijaloga = "Dijalozi";
+// Names the layers in that order (layers draw in the order they are first named), before
+// anything uses them; calling it again changes nothing.
+void DefinisiSlojeve();
+
+// Puts every renderer of the subtree on sorting layer `sloj`, each keeping its order in
+// it (a TextSortingLayer on each object that draws): an overlay drawn above everything
+// a screen puts on lower layers.
+void NaSloj(eng::GameObject* koren, const std::string& sloj);
+
 // A full-screen collider that swallows touches while on (the touch blocker).
 eng::GameObject* TouchBlocker(eng::GameObject* parent, const std::string& name, float worldW, float worldH, float z);
 

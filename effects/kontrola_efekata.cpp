@@ -46,7 +46,8 @@ std::string kontrolaEfekata::PutanjaVinjete(int vinjeta) {
 int kontrolaEfekata::UcitajFiltere() {
     int ucitano = 0;
     for (int k = 0; k < int(filteri.size()); ++k) {
-        filteri[size_t(k)] = eng::Resources::LoadTexture(PutanjaFiltera(k));
+        // Decoded after the first frame, or when first attached.
+        filteri[size_t(k)] = eng::Resources::LoadLater(PutanjaFiltera(k));
         if (filteri[size_t(k)]) ++ucitano;
     }
     if (ucitano != int(filteri.size()))

@@ -138,6 +138,7 @@ void ZiveSlicice::Nacrtaj(int k) {
     }();
     // The table and overlay the effect attaches, kept while they stay the same.
     const eng::Texture* tabela = kontrola ? kontrola->filteri[size_t(k)].get() : nullptr;
+    if (tabela) tabela->Ready();  // the table may still be decoding in the background
     if (tabela != e.tabelaIz || (tabela && tabela->version() != e.tabelaVerzija)) {
         e.tabelaIz = tabela;
         e.tabelaVerzija = tabela ? tabela->version() : 0;
@@ -148,6 +149,7 @@ void ZiveSlicice::Nacrtaj(int k) {
     const eng::GameObject* vinjetaObj = (kontrola && v >= 0) ? kontrola->vinjete[size_t(v)] : nullptr;
     const auto* vinjetaSprajt = vinjetaObj ? vinjetaObj->GetComponent<eng::SpriteRenderer>() : nullptr;
     const eng::Texture* vinjeta = vinjetaSprajt && vinjetaSprajt->visible ? vinjetaSprajt->sprite.get() : nullptr;
+    if (vinjeta) vinjeta->Ready();
     if (vinjeta != e.vinjetaIz) {
         e.vinjetaIz = vinjeta;
         e.vinjeta = vinjeta && !vinjeta->image.empty()

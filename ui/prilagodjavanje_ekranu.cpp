@@ -13,6 +13,13 @@ float OdnosEkrana() {
 }
 }  // namespace prilagodjavanje
 
+void prilagodjavanje::NovaScena() {
+    PodesiPozicijuUIiPhoneX::kolicnik = 1;
+    PodesiPozicijuUIiPhoneX::setovanKolicnik = false;
+    PodesiPozicijuUIiPhoneXObjekata::kolicnik = 1;
+    PodesiPozicijuUIiPhoneXObjekata::setovanKolicnik = false;
+}
+
 void PodesiPozicijuTransformiPhoneX::OnEnable() {
     const float r = prilagodjavanje::OdnosEkrana();
     if (r < 2.0f) return;

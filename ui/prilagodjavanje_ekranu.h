@@ -17,6 +17,10 @@
 namespace prilagodjavanje {
 // Screen height / width of the running engine (1 without a screen).
 float OdnosEkrana();
+// Forgets the ratio that the two user-interface shift kinds keep for the run. A scene
+// built again in the same process (a test, a rebuild for another screen) takes its own
+// screen's ratio, and its first group object applies its lists again.
+void NovaScena();
 }  // namespace prilagodjavanje
 
 // On tall screens the object's local y becomes posY; on the tallest (above 2.278) the

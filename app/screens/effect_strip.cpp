@@ -20,12 +20,12 @@
 #include "effects/slajder_za_efekte.h"
 #include "effects/zive_slicice.h"
 #include "platform/base/log.h"
-#include "platform/base/thread_pool.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/renderers.h"
 #include "platform/grading/grading.h"
 #include "platform/text/font.h"
+#include "ui/prilagodjavanje_ekranu.h"
 #include "ui/slajder_i_kliker.h"
 
 namespace {
@@ -34,6 +34,11 @@ constexpr int kThumb = ZiveSlicice::kStrana;  // thumbnail side in pixels
 constexpr float kDugme = 1.1f;       // button side in row units
 constexpr float kSlika = 0.98f;      // thumbnail side in row units
 constexpr float kLabelY = -0.76f;    // label centre under the button
+// The touch area behind the row: its object's y, its height (from under the labels to the
+// thumbnails' tops) and how far it reaches above the thumbnails on tall screens.
+constexpr float kPozadinaY = -0.2f;
+constexpr float kPozadinaVisina = 1.725f;
+constexpr float kPozadinaVisokEkran = 0.12f;
 constexpr eng::Color kAkcenat{1.0f, 0.72f, 0.16f, 1.0f};  // highlight accent (warm amber)
 
 uint8_t Bajt(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -106,32 +111,26 @@ eng::Image Uzorak(int k) {
 }
 
 // The thumbnails of the 60 effects, made once per run (the strip is built for two
-// screens).
+// screens). Each is graded later from its table (decoded later too), on whichever thread
+// finishes it first: the background loader or the first frame that shows it.
 const std::array<eng::TexturePtr, 60>& Slicice() {
     static std::array<eng::TexturePtr, 60> slicice{};
     if (slicice[0]) return slicice;
-    // The tables are decoded on all cores first; each thumbnail is then graded on its own
-    // core (they share nothing but the cached tables).
-    std::vector<std::string> putanje;
-    for (int k = 0; k < 60; ++k) putanje.push_back(kontrolaEfekata::PutanjaFiltera(k));
-    eng::Resources::Preload(putanje);
-    std::array<eng::TexturePtr, 60> tabele;
-    for (int k = 0; k < 60; ++k) tabele[size_t(k)] = eng::Resources::LoadTexture(putanje[size_t(k)]);
-    eng::ThreadPool::Shared().ParallelFor(60, [&](int k, int) {
-        eng::Image img;
-        const eng::TexturePtr& lut = tabele[size_t(k)];
-        auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
-        if (tabela) {
-            img = UzorakFotografije();
-            eng::GradeImage(img, {0, 0, img.width, img.height}, *tabela);
-        } else {
-            img = Uzorak(k);
-        }
-        ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
-        auto tex = std::make_shared<eng::Texture>(std::move(img));
-        tex->name = "thumb_" + std::to_string(k + 1);
-        slicice[size_t(k)] = tex;
-    });
+    for (int k = 0; k < 60; ++k) {
+        eng::TexturePtr lut = eng::Resources::LoadLater(kontrolaEfekata::PutanjaFiltera(k));
+        slicice[size_t(k)] = eng::Resources::MakeLater("thumb_" + std::to_string(k + 1), kThumb, kThumb,
+                                                       [k, lut](eng::Image& img) {
+            if (lut) lut->Ready();
+            auto tabela = lut ? eng::Lut3D::FromStrip(lut->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
+            if (tabela) {
+                img = UzorakFotografije();
+                eng::GradeImage(img, {0, 0, img.width, img.height}, *tabela);
+            } else {
+                img = Uzorak(k);
+            }
+            ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
+        });
+    }
     return slicice;
 }
 
@@ -201,12 +200,18 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     slajder->skripta_za_slajder = skripta;
 
     // Child 2: the touch area behind the buttons (farther from the camera than they are),
-    // with a soft band under the strip.
+    // with a soft band under the strip. It runs from the labels up to the thumbnails' tops
+    // and no higher: above them the square view begins, and a touch there is the picture's
+    // swipe, not the strip's. On tall screens (ratio 2 and more) the view ends further
+    // above the strip, and the area reaches up over that gap too.
     eng::GameObject* pozadina = traka->CreateChild("pozadina_za_kliktanje");
     pozadina->layer = kLayerUI;
-    pozadina->localPosition = {-raspored.pozicija.x / 1.08f, -0.2f, -0.1f};
+    pozadina->localPosition = {-raspored.pozicija.x / 1.08f, kPozadinaY, -0.1f};
     const float sirina = ctx.worldWidth() / 1.08f;
-    pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{sirina * 3, 1.95f, 0});
+    pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{sirina * 3, kPozadinaVisina, 0},
+                                             eng::Vec3{0, kDugme / 2 - kPozadinaY - kPozadinaVisina / 2, 0});
+    pozadina->AddComponent<PodesiPozicijuBoxCollideriPhoneX>()->posY =
+        kDugme / 2 + kPozadinaVisokEkran - kPozadinaY - kPozadinaVisina / 2;
     // The band stops just under the buttons' tops, so it never reaches into the square
     // view above the strip (whatever it covers there would be in every picture).
     ui::Sprite(pozadina, "traka", {0, -0.09f, 0}, {sirina + 0.2f, 1.78f}, {0.07f, 0.075f, 0.085f, 0.85f}, nullptr, -1);
@@ -285,14 +290,11 @@ eng::GameObject* BuildEffectController(SceneContext& ctx, eng::GameObject* paren
     eng::GameObject* vinjete = o->CreateChild("Vinjete");
     vinjete->layer = kLayerOverlay;
     vinjete->SetWorldPosition(layout.overlayCentre);
-    // The overlay pictures are decoded on all cores first.
-    std::vector<std::string> putanjeVinjeta;
-    for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) putanjeVinjeta.push_back(kontrolaEfekata::PutanjaVinjete(v));
-    eng::Resources::Preload(putanjeVinjeta);
+    // The overlay pictures are decoded after the first frame, or when first shown.
     for (int v = 0; v < tabele_efekata::broj_vinjeta; ++v) {
         char ime[24];
         std::snprintf(ime, sizeof ime, "vinjeta_%02d", v);
-        eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaVinjete(v));
+        eng::TexturePtr tex = eng::Resources::LoadLater(kontrolaEfekata::PutanjaVinjete(v));
         eng::GameObject* vin = ui::Sprite(vinjete, ime, {0, 0, 0}, layout.overlaySize, eng::Color::White(), tex, 0);
         vin->layer = kLayerOverlay;
         // Without its image an overlay shows nothing rather than a plain square.

@@ -19,9 +19,14 @@
 #include "share/kontrola_share_menija.h"
 #include "share/kontrola_share_menija_treci_red.h"
 #include "share/kontrola_share_menija_za_redove.h"
+#include "share/meni_za_deljenje.h"
 #include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
+
+// How far the share menu and the share sheet move up on tall screens.
+constexpr float kShareMeniVisokEkran = 0.45f;
+constexpr float kMeniZaDeljenjeVisokEkran = 0.35f;
 
 constexpr int kRedoslednoSlika = 0;
 constexpr int kRedoslednoDugmad = 10;
@@ -215,7 +220,7 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
 }  // namespace
 
 eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
-    BuildShareSheet(ctx);
+    eng::GameObject* sheet = BuildShareSheet(ctx);
     eng::GameObject* root = ctx.scene.CreateObject("Galerija");
     root->layer = kLayerUI;
     root->localPosition = {0, 0, -0.5f};
@@ -322,6 +327,19 @@ eng::GameObject* BuildGalleryScreen(SceneContext& ctx) {
                                                      Glif(kIkoneDrugiRed[i]).c_str(), {0, 0, 0}, 1.2f, bela,
                                                      kRedoslednoDugmad + 3));
     ikonice->SetActive(false);
+
+    // On tall screens (ratio 2 and more) the picture is narrower and so shorter, and the
+    // screen's bottom edge is the system's gesture area: the share menu moves up, nearer
+    // the picture and with its more-apps row off the edge, and the share sheet's card
+    // stands higher above the edge too. This is the scene's only object of the kind, so
+    // it is the first one created and applies both lists itself when the gallery first
+    // opens, before its share sheet can be shown (a later object of the kind would wait
+    // for SetVrednost).
+    auto* visok = root->AddComponent<PodesiPozicijuUIiPhoneXObjekata>();
+    visok->transformi = {share};
+    visok->posY = kShareMeniVisokEkran;
+    if (auto* m = sheet ? sheet->GetComponent<MeniZaDeljenje>() : nullptr) visok->transformi2 = {m->sadrzaj};
+    visok->posY2 = kMeniZaDeljenjeVisokEkran;
 
     ctx.wiring.push_back([&ctx, k] {
         // Entry hides the camera screen's root; back switches it on again, which restarts

@@ -14,6 +14,7 @@
 #include "settings/kontrola_rate_dijalog.h"
 #include "settings/kontrola_settings.h"
 #include "settings/saglasnost.h"
+#include "ui/prilagodjavanje_ekranu.h"
 #include "localization/brojevi_tekstova.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr eng::Color kKarta{0.12f, 0.125f, 0.14f, 1};
 constexpr eng::Color kKartaPritisnuta{0.19f, 0.195f, 0.22f, 1};
 
 constexpr float kKorak = 0.72f;   // row pitch of the list
+constexpr float kTrakaVisokEkran = -0.25f;  // the top bar's move on tall screens
 constexpr float kVisinaReda = 0.6f;
 
 // An entry: a card with an icon on the left and a label; child 0 normal, child 1 pressed.
@@ -173,8 +175,11 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     nazad.pressedFace = {0.09f, 0.09f, 0.1f, 1};
     nazad.icon = eng::icons::kBack;
     k->dugme_back = ui::Button(root, "dugme_back", {-w / 2 + 0.5f, vrhY, -0.1f}, {0.58f, 0.58f}, nazad, 22);
-    ui::Lokalizuj(ui::Label(root, "naslov", "Settings", {0, vrhY, -0.1f}, 0.38f, kBelo, 22), bt::Podesavanja,
-                  {w - 2.4f, 0.5f});
+    eng::GameObject* naslov = ui::Label(root, "naslov", "Settings", {0, vrhY, -0.1f}, 0.38f, kBelo, 22);
+    ui::Lokalizuj(naslov, bt::Podesavanja, {w - 2.4f, 0.5f});
+    // On tall screens the list moves down (the controller's rule) and the bar follows part
+    // of the way, out of the rounded top corners and the camera cut-out of such phones.
+    for (eng::GameObject* o : {k->dugme_back, naslov}) o->AddComponent<PodesiPozicijuUIiPhoneX>()->posY = kTrakaVisokEkran;
     ui::Icon(ekran, "ikonica_aplikacije", eng::icons::kCamera, {0, 3.35f, -0.1f}, 0.7f, kAkcenat, 22);
     ui::Label(ekran, "ime_aplikacije", "Velmora", {0, 2.8f, -0.1f}, 0.3f, kSivo, 22);
 
@@ -238,6 +243,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
 }
 
 void BuildRateDialogs(SceneContext& ctx) {
+    ui::DefinisiSlojeve();
     float kw = 0;
     eng::GameObject* karta1 = Dijalog(ctx, "RateDijalog_1", 0xE813, "Enjoying Velmora?", bt::Rate_Naslov, "", -1, kw);
     auto* k1 = karta1->parent()->AddComponent<kontrolaRateDijalog1>();
@@ -257,4 +263,8 @@ void BuildRateDialogs(SceneContext& ctx) {
     k2->dugme_back = DugmeZatvori(karta2, kw);
     karta2->parent()->SetActive(false);
     k1->RateDijalog2 = karta2->parent();
+    // The rating prompt opens over the start screen, whose logo, name and sparks are drawn
+    // on layers of their own: the dialogs go on the layer above them.
+    ui::NaSloj(karta1->parent(), ui::kSlojDijaloga);
+    ui::NaSloj(karta2->parent(), ui::kSlojDijaloga);
 }

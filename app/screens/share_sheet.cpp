@@ -11,6 +11,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/text/font.h"
 #include "share/meni_za_deljenje.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ eng::GameObject* BuildShareSheet(SceneContext& ctx) {
     sheet->layer = kLayerUI;
     m->sadrzaj = sheet;
 
-    m->pozadina = ui::Sprite(sheet, "pozadina", {0, 0, 0.05f}, {w, h}, {0, 0, 0, 0.6f}, nullptr, 110);
+    // Twice the screen's height: on tall screens the sheet stands higher above the bottom
+    // edge, and its backdrop still dims the whole screen.
+    m->pozadina = ui::Sprite(sheet, "pozadina", {0, 0, 0.05f}, {w, h * 2}, {0, 0, 0, 0.6f}, nullptr, 110);
     m->pozadina->AddComponent<eng::BoxCollider>(eng::Vec3{w * 2, h * 2, 0});
 
     const float kw = std::min(w * 0.92f, 5.4f);
@@ -53,8 +56,11 @@ eng::GameObject* BuildShareSheet(SceneContext& ctx) {
         const float kh = kNaslov + float(n) * kVisinaReda + kOtkazi;
         eng::GameObject* karta = ui::Sprite(sheet, "karta_" + std::to_string(n), {0, dno + kh / 2, 0.02f}, {kw, kh}, kBelo,
                                             ui::RoundedRectTexture(int(256 * kw / kh), 256, 22, kKarta, kIvica, 2), 111);
-        // Catching the press on the card itself, so a tap between rows does not close it.
-        karta->AddComponent<eng::BoxCollider>(eng::Vec3{kw, kh, 0});
+        // Catching the press on the card itself, so a tap between rows does not close it;
+        // the touch area takes the card's width (which the screen's width decides) from
+        // the card's face once the card is on.
+        karta->AddComponent<eng::BoxCollider>(eng::Vec3{0, kh, 0});
+        karta->AddComponent<BoxColiderSizeFitter>();
         ui::Icon(karta, "ikonica", eng::icons::kShare, {-kw / 2 + 0.55f, kh / 2 - kNaslov / 2, -0.01f}, 0.38f, kAkcenat, 113);
         // Between the icon and the card's right edge.
         ui::Lokalizuj(ui::Label(karta, "naslov", "Share picture", {0.2f, kh / 2 - kNaslov / 2, -0.01f}, 0.3f, kBelo, 113),

@@ -76,6 +76,7 @@ private:
 }  // namespace
 
 eng::GameObject* BuildStartScreen(SceneContext& ctx) {
+    ui::DefinisiSlojeve();
     eng::GameObject* root = ctx.scene.CreateObject("PocetniEkran");
     root->layer = kLayerUI;
     root->SetActive(true);
@@ -117,17 +118,27 @@ eng::GameObject* BuildStartScreen(SceneContext& ctx) {
         ps->fadeOut = 0.6f;
         ps->prewarm = true;
         ps->sprite = Sjaj({1, 1, 1, 1});
-        auto* sloj = iskre->AddComponent<ParticlesSortingLayers>();
-        sloj->rb_u_lejeru = -5;  // over the glow, under the logo and the texts
+        // On their own layer, over everything the screen draws in the default one.
+        iskre->AddComponent<ParticlesSortingLayers>()->ime_lejera = ui::kSlojCestica;
         iskre->AddComponent<OkreciSe>();
     }
 
-    // Logo and name.
-    ui::Sprite(root, "logo_krug", {0, 2.55f, 0.5f}, {1.5f, 1.5f}, eng::Color::White(),
-               ui::CircleTexture(256, {0.98f, 0.64f, 0.22f, 1}), -2);
-    ui::Icon(root, "logo_ikonica", eng::icons::kCamera, {0, 2.55f, 0.4f}, 0.8f, {0.08f, 0.08f, 0.09f, 1}, -1);
-    ui::Label(root, "ime_aplikacije", "Velmora", {0, 1.25f, 0.4f}, 0.78f, {1, 1, 1, 1}, 0);
-    ui::Lokalizuj(ui::Label(root, "podnaslov", "Live photo effects", {0, 0.55f, 0.4f}, 0.26f, {0.66f, 0.68f, 0.72f, 1}, 0),
+    // Logo and name, on the layer above the sparks: the sparks come out from behind the
+    // logo and pass behind the letters of the name.
+    const auto iznad_iskri = [](eng::GameObject* o, int red) {
+        auto* sloj = o->AddComponent<TextSortingLayer>();
+        sloj->NameOfSortingLayer = ui::kSlojTekstova;
+        sloj->SortingLayerOrder = red;
+        return o;
+    };
+    iznad_iskri(ui::Sprite(root, "logo_krug", {0, 2.55f, 0.5f}, {1.5f, 1.5f}, eng::Color::White(),
+                           ui::CircleTexture(256, {0.98f, 0.64f, 0.22f, 1})),
+                0);
+    iznad_iskri(ui::Icon(root, "logo_ikonica", eng::icons::kCamera, {0, 2.55f, 0.4f}, 0.8f, {0.08f, 0.08f, 0.09f, 1}), 1);
+    iznad_iskri(ui::Label(root, "ime_aplikacije", "Velmora", {0, 1.25f, 0.4f}, 0.78f, {1, 1, 1, 1}), 1);
+    ui::Lokalizuj(iznad_iskri(ui::Label(root, "podnaslov", "Live photo effects", {0, 0.55f, 0.4f}, 0.26f,
+                                        {0.66f, 0.68f, 0.72f, 1}),
+                              1),
                   brojevi_tekstova::Podnaslov, {w * 0.9f, 0.5f});
 
     // The three buttons: the camera as the main action, gallery and more apps below it.

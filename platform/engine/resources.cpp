@@ -1,9 +1,16 @@
 // Resources loaded by path and the release of what nothing references any more.
 #include "platform/engine/resources.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/base/thread_pool.h"
@@ -25,6 +32,44 @@ int g_unloadCalls = 0;
 uint64_t Texture::NextVersion() {
     static std::atomic<uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The work of a texture made later and who has it: nobody yet, a thread making it, done.
+struct Texture::Later {
+    enum class State { Waiting, Making, Done };
+    std::mutex mu;
+    std::condition_variable done;
+    State state = State::Waiting;
+    std::function<Image()> make;
+};
+
+bool Texture::TryMake() const {
+    if (!later_) return false;
+    {
+        std::lock_guard l(later_->mu);
+        if (later_->state != Later::State::Waiting) return false;
+        later_->state = Later::State::Making;
+    }
+    Make();
+    return true;
+}
+
+void Texture::Make() const {
+    Image made = later_->make();
+    std::lock_guard l(later_->mu);
+    // The pixels were fixed when the texture was asked for (its version names them);
+    // nobody reads them before Ready() sees the flag below, so this is the one write.
+    const_cast<Texture*>(this)->image = std::move(made);
+    later_->make = nullptr;  // what it captured (a table it graded) is not kept
+    later_->state = Later::State::Done;
+    pending_.store(false, std::memory_order_release);
+    later_->done.notify_all();
+}
+
+void Texture::Finish() const {
+    if (!later_ || TryMake()) return;
+    std::unique_lock l(later_->mu);
+    later_->done.wait(l, [&] { return later_->state == Later::State::Done; });
 }
 
 std::string Resources::DefaultAssetsDir() {
@@ -65,7 +110,10 @@ Result<TexturePtr> ReadTexture(const std::string& path, const std::string& full)
 TexturePtr Resources::LoadTexture(const std::string& path) {
     const std::string full = FullPath(path);
     auto it = Cache().find(full);
-    if (it != Cache().end()) return it->second;
+    if (it != Cache().end()) {
+        it->second->Ready();  // one asked for with LoadLater is decoded now
+        return it->second;
+    }
     auto tex = ReadTexture(path, full);
     if (!tex) {
         Log::Error(tex.error());
@@ -93,6 +141,129 @@ void Resources::Preload(const std::vector<std::string>& paths) {
         else Cache().emplace(j.full, j.tex.value());
     }
 }
+
+namespace {
+
+// The textures made later, in the order they were asked for, and the background threads
+// that work through them.
+class LaterQueue {
+public:
+    ~LaterQueue() { Stop(); }
+
+    void Add(const TexturePtr& tex) {
+        std::lock_guard l(mu_);
+        all_.push_back(tex);
+        wake_.notify_one();
+    }
+
+    std::vector<TexturePtr> Waiting() {
+        std::vector<TexturePtr> out;
+        std::lock_guard l(mu_);
+        for (const auto& w : all_)
+            if (TexturePtr t = w.lock(); t && t->pending()) out.push_back(std::move(t));
+        return out;
+    }
+
+    void Start(int threads) {
+        std::lock_guard l(mu_);
+        if (!threads_.empty()) return;
+        stop_ = false;
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    }
+
+    void Stop() {
+        {
+            std::lock_guard l(mu_);
+            stop_ = true;
+            wake_.notify_all();
+        }
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    void Work() {
+        // Below the frames' threads: a frame that needs one of these textures makes it
+        // itself, so the loader only ever uses time the frames leave.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+        std::unique_lock l(mu_);
+        for (;;) {
+            wake_.wait(l, [&] { return stop_ || next_ < all_.size(); });
+            if (stop_) return;
+            TexturePtr tex = all_[next_++].lock();
+            if (next_ == all_.size()) {
+                // Everything asked for so far was reached: the list starts again empty.
+                all_.clear();
+                next_ = 0;
+            }
+            l.unlock();
+            if (tex) tex->TryMake();
+            tex.reset();
+            l.lock();
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::vector<std::weak_ptr<Texture>> all_;
+    size_t next_ = 0;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
+
+LaterQueue& Queue() {
+    static LaterQueue queue;
+    return queue;
+}
+
+}  // namespace
+
+TexturePtr Resources::LoadLater(const std::string& path) {
+    const std::string full = FullPath(path);
+    if (auto it = Cache().find(full); it != Cache().end()) return it->second;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) {
+        Log::Error("Resources: cannot load " + full + ": no such file");
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>();
+    tex->name = path;
+    tex->later_ = std::make_shared<Texture::Later>();
+    tex->later_->make = [path, full] {
+        auto read = ReadTexture(path, full);
+        if (!read) {
+            Log::Error(read.error());
+            return Image();
+        }
+        return std::move(read.value()->image);
+    };
+    tex->pending_.store(true, std::memory_order_release);
+    Cache()[full] = tex;
+    Queue().Add(tex);
+    return tex;
+}
+
+TexturePtr Resources::MakeLater(std::string name, int w, int h, std::function<void(Image&)> draw) {
+    auto tex = std::make_shared<Texture>();
+    tex->name = std::move(name);
+    tex->later_ = std::make_shared<Texture::Later>();
+    tex->later_->make = [w, h, draw = std::move(draw)] {
+        Image img(w, h);
+        draw(img);
+        return img;
+    };
+    tex->pending_.store(true, std::memory_order_release);
+    Queue().Add(tex);
+    return tex;
+}
+
+void Resources::FinishAll() {
+    const std::vector<TexturePtr> waiting = Queue().Waiting();
+    ThreadPool::Shared().ParallelFor(int(waiting.size()), [&](int i, int) { waiting[size_t(i)]->Ready(); });
+}
+
+void Resources::StartBackgroundLoading(int threads) { Queue().Start(std::max(1, threads)); }
+void Resources::StopBackgroundLoading() { Queue().Stop(); }
+int Resources::PendingCount() { return int(Queue().Waiting().size()); }
 
 MaterialPtr Resources::NewMaterial(std::string name, TexturePtr tex, Color color) {
     auto m = std::make_shared<Material>();

@@ -442,6 +442,7 @@ class TextureTableCache {
 public:
     // The table for the texture's current pixels, or nullptr when they are rejected.
     std::shared_ptr<Lut3D> Get(const TexturePtr& tex) {
+        tex->Ready();  // a table decoded later is in place before its pixels are read
         std::lock_guard<std::mutex> lock(mu_);
         for (auto& e : entries_) {
             if (e.raw == tex.get() && e.version == tex->version() && !e.tex.expired()) return e.lut;

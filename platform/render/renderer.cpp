@@ -405,6 +405,7 @@ struct SceneRenderer::Impl {
             if (!MapQuad(view, m, s->size.x, s->size.y, q)) return;
             Premultiplied(s->color, s->alpha, q.tint);
             if (s->sprite) {
+                s->sprite->Ready();  // a texture made later is finished (or waited for) here
                 if (s->sprite->image.empty()) return;  // nothing to show yet
                 q.texture = Prepared(s->sprite, q.opaqueTexture, q.clearRuns);
                 if (!q.texture) return;
@@ -421,6 +422,7 @@ struct SceneRenderer::Impl {
             if (!MapQuad(view, m, 1, 1, q)) return;
             Premultiplied(mat.color, mr->alpha, q.tint);
             if (mat.mainTexture) {
+                mat.mainTexture->Ready();
                 if (mat.mainTexture->image.empty()) return;
                 q.texture = Prepared(mat.mainTexture, q.opaqueTexture, q.clearRuns);
                 if (!q.texture) return;
@@ -448,6 +450,7 @@ struct SceneRenderer::Impl {
         bool opaque = false;
         const raster::ClearRun* clearRuns = nullptr;
         if (ps.sprite) {
+            ps.sprite->Ready();
             if (ps.sprite->image.empty()) return;
             texels = Prepared(ps.sprite, opaque, clearRuns);
             if (!texels) return;

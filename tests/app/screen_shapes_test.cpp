@@ -1,6 +1,9 @@
 // Every screen and the rating dialogs at every screen shape, as the scene builders make
 // them: each button's touch area lies on the screen and overlaps no other button's, so
-// every visible thumbnail of the effect strip can be tapped.
+// every visible thumbnail of the effect strip can be tapped. And the screen-shape
+// components where the screens carry them, each doing its work at the shapes that need it
+// and nothing at the others. The shapes run one after another in one process, as scene
+// rebuilds do: the ratio the tall-screen shifts keep must be each scene's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,19 +15,23 @@
 #include "app/scene_context.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "core/podesavanja.h"
+#include "share/meni_za_deljenje.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
 #include "platform/camera/capture.h"
+#include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/renderers.h"
 #include "platform/prefs/prefs.h"
 #include "tests/support/headless_device.h"
 #include "tests/support/log_expectations.h"
 #include "tests/support/temp_dir.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -59,7 +66,10 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 bool Underlay(const eng::GameObject* o) {
     return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
            ((o->name == "pozadina" || o->name == "pozadina_dijaloga") && o->parent() &&
-            o->parent()->name.find("Dijalog") != std::string::npos);
+            o->parent()->name.find("Dijalog") != std::string::npos) ||
+           // The share sheet's backdrop, and its card behind the rows and Cancel.
+           (o->parent() && o->parent()->name == "sadrzaj" &&
+            (o->name == "pozadina" || o->name.rfind("karta_", 0) == 0));
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
@@ -68,6 +78,7 @@ protected:
         (void)eng::Prefs::Open("");
         eng::Prefs::DeleteAll();
         testsupport::InstallHeadlessDevice(dir.path(), dir.path() + "/pictures");
+        eng::ConfigureDesktopShare({true, dir.path()});  // the share sheet offers every row
         eng::CameraSystemOptions c;
         c.choice = eng::CameraChoice::Synthetic;
         eng::CameraSystem::Configure(c);
@@ -84,7 +95,38 @@ protected:
     void TearDown() override {
         engine.reset();
         eng::CameraSystem::Shutdown();
+        eng::ConfigureDesktopShare({true, ""});
         eng::Prefs::Close();
+    }
+
+    bool Tall() const { return float(GetParam().h) / float(GetParam().w) >= 2.0f; }
+    float PixelsPerUnit() const { return float(GetParam().h) / (2 * eng::Camera::Main()->orthographicSize); }
+    eng::GameObject* Get(const std::string& path) {
+        eng::GameObject* o = engine->scene().Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    Touch AreaOf(const eng::GameObject* o) { return Area(eng::Camera::Main(), o, o->GetComponent<eng::BoxCollider>()); }
+    // The drawing order of an object's renderer: sorting layer first, then order.
+    std::pair<int, int> DrawOrder(const eng::GameObject* o) {
+        const eng::Renderable* r = nullptr;
+        for (const auto& c : o->components())
+            if ((r = dynamic_cast<const eng::Renderable*>(c.get()))) break;
+        EXPECT_NE(r, nullptr) << o->Path() << " draws nothing";
+        return r ? std::pair{eng::SortingLayers::Order(r->sortingLayer), r->sortingOrder} : std::pair{0, 0};
+    }
+    // A gallery on one saved picture, as a capture leaves it.
+    void OpenGallery() {
+        const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
+        ASSERT_TRUE(eng::Files::CreateDir(folder).ok());
+        eng::Image slika(64, 64);
+        slika.Fill(90, 120, 160, 255);
+        ASSERT_TRUE(eng::WritePngFile(folder + "/Photo0240101000001.png", slika).ok());
+        Podesavanja::myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
+        engine->scene().Find("KameraEkran")->SetActive(false);
+        engine->scene().Find("Galerija")->SetActive(true);
+        for (int i = 0; i < 90; ++i) engine->Frame();
+        ASSERT_TRUE(engine->scene().Find("Galerija")->activeInHierarchy());
     }
 
     // Every active touch area on the screen: none off it, none over another.
@@ -174,18 +216,19 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     ExpectTouchAreasApart("camera screen", "KameraEkran");
     ExpectBackAtTheLeftEdge("KameraEkran");
 
-    // The gallery on a saved picture, as a capture leaves it (with its share menu).
-    const std::string folder = eng::Files::PersistentDataPath() + Podesavanja::ime_foldera;
-    ASSERT_TRUE(eng::Files::CreateDir(folder).ok());
-    eng::Image slika(64, 64);
-    slika.Fill(90, 120, 160, 255);
-    ASSERT_TRUE(eng::WritePngFile(folder + "/Photo0240101000001.png", slika).ok());
-    Podesavanja::myUlazUGaleriju = UlazUGaleriju::ulazIzSlikanjaKamere;
-    engine->scene().Find("KameraEkran")->SetActive(false);
-    engine->scene().Find("Galerija")->SetActive(true);
-    for (int i = 0; i < 90; ++i) engine->Frame();
-    ASSERT_TRUE(engine->scene().Find("Galerija")->activeInHierarchy());
+    // The gallery on a saved picture, as a capture leaves it (with its share menu), then
+    // its share sheet over it.
+    OpenGallery();
     ExpectTouchAreasApart("gallery", "Galerija");
+    ASSERT_TRUE(eng::ShowShareSheet(eng::Files::PersistentDataPath() + Podesavanja::ime_foldera +
+                                    "/Photo0240101000001.png"));
+    // The sheet takes every touch while it is open: only its own areas count.
+    engine->scene().Find("Galerija")->SetActive(false);
+    engine->Frame();
+    ExpectTouchAreasApart("share sheet", "MeniZaDeljenje", 5);
+    MeniZaDeljenje::meni->Zatvori();
+    engine->scene().Find("Galerija")->SetActive(true);
+    engine->Frame();
 
     // A picture chosen from the device: the crop screen, then the still-image screen.
     eng::Image izabrana(300, 200);
@@ -228,6 +271,132 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
         for (int i = 0; i < 3; ++i) engine->Frame();
         ExpectTouchAreasApart(dijalog, dijalog, dugmici);
         engine->scene().Find(dijalog)->SetActive(false);
+    }
+}
+
+// Which objects of the real screens carry which screen-shape component.
+template <typename T>
+bool Carries(const eng::GameObject* o) {
+    return o->GetComponent<T>() != nullptr;
+}
+struct Nosilac {
+    const char* path;
+    const char* component;
+    bool (*carries)(const eng::GameObject*);
+};
+const Nosilac kNosioci[] = {
+    {"KameraEkran/Slajder_i_kliker/pozadina_za_kliktanje", "PodesiPozicijuBoxCollideriPhoneX",
+     Carries<PodesiPozicijuBoxCollideriPhoneX>},
+    {"KameraZaSliku/Slajder_i_kliker/pozadina_za_kliktanje", "PodesiPozicijuBoxCollideriPhoneX",
+     Carries<PodesiPozicijuBoxCollideriPhoneX>},
+    {"MeniZaDeljenje/sadrzaj/karta_1", "BoxColiderSizeFitter", Carries<BoxColiderSizeFitter>},
+    {"MeniZaDeljenje/sadrzaj/karta_4", "BoxColiderSizeFitter", Carries<BoxColiderSizeFitter>},
+    {"PocetniEkran/logo_krug", "TextSortingLayer", Carries<TextSortingLayer>},
+    {"PocetniEkran/ime_aplikacije", "TextSortingLayer", Carries<TextSortingLayer>},
+    {"PocetniEkran/podnaslov", "TextSortingLayer", Carries<TextSortingLayer>},
+    {"RateDijalog_1/karta/naslov", "TextSortingLayer", Carries<TextSortingLayer>},
+    {"RateDijalog_2/karta/dugme_ok/normalno", "TextSortingLayer", Carries<TextSortingLayer>},
+    {"Settings/dugme_back", "PodesiPozicijuUIiPhoneX", Carries<PodesiPozicijuUIiPhoneX>},
+    {"Settings/naslov", "PodesiPozicijuUIiPhoneX", Carries<PodesiPozicijuUIiPhoneX>},
+    {"Galerija", "PodesiPozicijuUIiPhoneXObjekata", Carries<PodesiPozicijuUIiPhoneXObjekata>},
+};
+
+TEST_P(ScreenShapes, TheShapeComponentsDoTheirWorkWhereTheScreensCarryThem) {
+    for (const Nosilac& n : kNosioci)
+        if (const eng::GameObject* o = Get(n.path)) {
+            EXPECT_TRUE(n.carries(o)) << n.path << " carries no " << n.component;
+        }
+    const bool visok = Tall();
+    const float H = float(GetParam().h), ppu = PixelsPerUnit();
+
+    // Draw order: the start screen's sparks over the rest of the screen, its logo and
+    // texts over the sparks, and the rating prompt over all of them.
+    const auto iskre = DrawOrder(Get("PocetniEkran/iskre"));
+    EXPECT_GT(iskre, DrawOrder(Get("PocetniEkran/pozadine_sjaja/sjaj")));
+    EXPECT_GT(iskre, DrawOrder(Get("PocetniEkran/dugme_camera/normalno")));
+    for (const char* ime : {"logo_krug", "logo_ikonica", "ime_aplikacije", "podnaslov"})
+        EXPECT_GT(DrawOrder(Get(std::string("PocetniEkran/") + ime)), iskre) << ime << " is drawn under the sparks";
+    const auto naslov = DrawOrder(Get("PocetniEkran/ime_aplikacije"));
+    for (const char* dijalog : {"RateDijalog_1", "RateDijalog_2"}) {
+        eng::GameObject* d = Get(dijalog);
+        d->SetActive(true);
+        engine->Frame();
+        int crta = 0;
+        engine->scene().ForEach([&](eng::GameObject* o) {
+            if (!Above(d, o) || !o->activeInHierarchy() || !o->GetComponent<eng::Renderable>()) return;
+            ++crta;
+            EXPECT_GT(DrawOrder(o), naslov) << o->Path() << " is drawn under the start screen's name";
+        });
+        EXPECT_GE(crta, 5) << dijalog;
+        d->SetActive(false);
+    }
+
+    // The strip's touch area ends at the thumbnails' tops, under the square view; on tall
+    // screens, where the view ends further up, it reaches over the gap between them.
+    auto* pocetni = Get("PocetniEkran/kontrolaPocetniEkran")->GetComponent<kontrolaPocetniEkran>();
+    pocetni->UkljuciKameru("");
+    for (int i = 0; i < 90; ++i) engine->Frame();
+    {
+        eng::GameObject* pozadina = Get("KameraEkran/Slajder_i_kliker/pozadina_za_kliktanje");
+        const Touch t = AreaOf(pozadina);
+        const Touch slicica = AreaOf(Get("KameraEkran/Slajder_i_kliker/Parent_za_dugmice/efekat_1"));
+        const float dnoPogleda = Get("KameraEkran/KameraSaEfektima")->GetComponent<eng::Camera>()->viewport.y * H;
+        EXPECT_LE(t.y1, dnoPogleda + 1) << "the strip's touch area reaches into the square view";
+        if (visok) {
+            EXPECT_GT(t.y1, slicica.y1 + 0.1f * ppu) << "the area does not reach over the gap under the view";
+        } else {
+            EXPECT_NEAR(t.y1, slicica.y1, 1.0f);
+        }
+        const auto* pomak = pozadina->GetComponent<PodesiPozicijuBoxCollideriPhoneX>();
+        ASSERT_NE(pomak, nullptr);
+        EXPECT_EQ(pozadina->GetComponent<eng::BoxCollider>()->center.y == pomak->posY, visok);
+    }
+
+    // Tall screens: the gallery's share menu moves up, its more-apps row off the bottom edge.
+    OpenGallery();
+    EXPECT_NEAR(Get("Galerija/ShareMeni")->localPosition.y, visok ? -2.5f : -2.95f, 1e-4f);
+    int redova = 0;
+    engine->scene().ForEach([&](eng::GameObject* o) {
+        if (o->name != "dugme_more_apps" || !o->activeInHierarchy() || o->Path().rfind("Galerija/ShareMeni/", 0) != 0)
+            return;
+        ++redova;
+        if (visok) {
+            EXPECT_GE(AreaOf(o).y0, 0.3f * ppu) << "the more-apps row sits on the bottom edge";
+        }
+    });
+    EXPECT_EQ(redova, 1);
+
+    // The share sheet: its card stands higher on tall screens, and the card's touch area
+    // takes the face's width (a press beside the title is the card's, not the backdrop's).
+    ASSERT_TRUE(eng::ShowShareSheet(eng::Files::PersistentDataPath() + Podesavanja::ime_foldera +
+                                    "/Photo0240101000001.png"));
+    MeniZaDeljenje& meni = *MeniZaDeljenje::meni;
+    eng::GameObject* karta = meni.karte[meni.Prikazane().size() - 1];
+    const auto* kolajder = karta->GetComponent<eng::BoxCollider>();
+    const auto* lice = karta->GetComponent<eng::SpriteRenderer>();
+    EXPECT_EQ(kolajder->size.x, 0.0f) << "the card's touch area is fitted, not built to its width";
+    engine->Frame();
+    EXPECT_FLOAT_EQ(kolajder->size.x, lice->size.x);
+    EXPECT_FLOAT_EQ(kolajder->size.y, lice->size.y);
+    const eng::Vec3 uz_naslov =
+        karta->TransformPoint({-lice->size.x / 2 + 0.2f, lice->size.y / 2 - 0.2f, 0});
+    const eng::Vec3 tacka = eng::Camera::Main()->WorldToScreenPoint(uz_naslov);
+    EXPECT_EQ(eng::Physics::RaycastMain({tacka.x, tacka.y}).object, karta);
+    EXPECT_NEAR(meni.sadrzaj->localPosition.y, visok ? 0.35f : 0.0f, 1e-4f);
+    EXPECT_GE(AreaOf(karta).y0, (visok ? 0.6f : 0.3f) * ppu);
+    meni.Zatvori();
+    meni.Prikazi(eng::Files::PersistentDataPath() + Podesavanja::ime_foldera + "/Photo0240101000001.png");
+    EXPECT_NEAR(meni.sadrzaj->localPosition.y, visok ? 0.35f : 0.0f, 1e-4f) << "moved once, however often shown";
+    meni.Zatvori();
+
+    // The settings' top bar moves down on tall screens, once however often it opens.
+    engine->scene().Find("Galerija")->SetActive(false);
+    for (int otvaranje = 0; otvaranje < 2; ++otvaranje) {
+        engine->scene().Find("Settings")->SetActive(true);
+        engine->Frame();
+        for (const char* ime : {"Settings/dugme_back", "Settings/naslov"})
+            EXPECT_NEAR(Get(ime)->localPosition.y, visok ? 4.2f : 4.45f, 1e-4f) << ime << ", opening " << otvaranje;
+        engine->scene().Find("Settings")->SetActive(false);
     }
 }
 

@@ -138,8 +138,7 @@ TEST(PrilagodjavanjeEkranu, DrawOrderAndTurning) {
 TEST(PrilagodjavanjeEkranu, UiShiftsApplyOncePerElementOnTallScreens) {
     for (const auto& [w, h, visok] : {std::tuple{1080, 2159, false}, {1080, 2160, true}, {1080, 2400, true}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        PodesiPozicijuUIiPhoneX::setovanKolicnik = false;  // a new run
-        PodesiPozicijuUIiPhoneXObjekata::setovanKolicnik = false;
+        prilagodjavanje::NovaScena();  // a new run
         auto engine = Ekran(w, h);
         eng::Scene& scena = engine->scene();
         eng::GameObject* el = scena.CreateObject("natpis");
@@ -179,6 +178,18 @@ TEST(PrilagodjavanjeEkranu, UiShiftsApplyOncePerElementOnTallScreens) {
         kasnije->AddComponent<PodesiPozicijuUIiPhoneX>()->posY = 0.5f;
         drugiEkran->scene().Load();
         EXPECT_FLOAT_EQ(kasnije->localPosition.y, visok ? 0.5f : 0);
+
+        // A scene built anew takes its own screen's ratio, and its first group object applies.
+        drugiEkran.reset();
+        prilagodjavanje::NovaScena();
+        auto treciEkran = Ekran(1080, visok ? 1920 : 2400);
+        eng::GameObject* novi = treciEkran->scene().CreateObject("novi");
+        novi->AddComponent<PodesiPozicijuUIiPhoneX>()->posY = 0.5f;
+        auto* grupa = treciEkran->scene().CreateObject("grupa")->AddComponent<PodesiPozicijuUIiPhoneXObjekata>();
+        grupa->transformi = {novi};
+        grupa->posY = 1;
+        treciEkran->scene().Load();
+        EXPECT_FLOAT_EQ(novi->localPosition.y, visok ? 0 : 1.5f);
     }
 }
 
