@@ -46,10 +46,16 @@ struct Work {
         if (!photo || photo->width < 4000 || photo->height < 3000) return;
         eng::Image crop(4000, 3000);
         for (int y = 0; y < 3000; ++y) std::memcpy(crop.row(y), photo->at(0, y), 4000 * 4);
-        // 48 MP: the crop doubled in each direction (each pixel four times).
+        // 48 MP: the crop four times, as it is, mirrored, upside down and turned half
+        // round, so every pixel is a photograph's own and the PNG is as large as a real
+        // 48 MP photograph's (a crop doubled in each direction would pack four times
+        // better and understate the memory its compressed bytes take).
         eng::Image big(8000, 6000);
         for (int y = 0; y < 6000; ++y)
-            for (int x = 0; x < 8000; ++x) std::memcpy(big.at(x, y), crop.at(x / 2, y / 2), 4);
+            for (int x = 0; x < 8000; ++x) {
+                const int cx = x < 4000 ? x : 7999 - x, cy = y < 3000 ? y : 5999 - y;
+                std::memcpy(big.at(x, y), crop.at(cx, cy), 4);
+            }
         jpeg12 = dir + "/photo12.jpg";
         jpeg48 = dir + "/photo48.jpg";
         auto a = eng::EncodeJpeg(crop), b = eng::EncodeJpeg(big);

@@ -1,6 +1,6 @@
 // The compact PNG writer: RGB for opaque pictures, bands compressed in parallel, each
 // filtered and compressed the way a sample of its rows shows packs best: the row encoder
-// over rows filtered one by one or all with Paeth, or, where rows repeat at longer
+// over rows filtered one by one or all with Up, or, where rows repeat at longer
 // distances, libdeflate over rows filtered so or left as they are.
 //
 // Bands: each band of rows is filtered and compressed on its own, as raw deflate with no
@@ -328,7 +328,7 @@ struct Compressors {
 };
 
 // How a band's rows are filtered: one filter picked per row, or one filter for all.
-constexpr int kPerRow = -1, kNone = 0, kPaeth = 4;
+constexpr int kPerRow = -1, kNone = 0, kUp = 2;
 
 // Filters rows [y0, y1) of the picture into dst, each as its filter type and bytes.
 void FilterRows(const Image& img, int channels, int y0, int y1, int filter, uint8_t* dst, uint8_t* scratch) {
@@ -361,24 +361,36 @@ struct Coding {
 // How a band is coded. The row encoder packs filtered photographs 3-9 % smaller than
 // libdeflate at its own speed, but only finds runs; graphics with patterns that repeat
 // at any distance need a real match finder, and there unfiltered rows often pack best,
-// while on some pictures Paeth on every row beats a filter picked per row. So a sample
-// of the band's rows (a thirty-second, from its middle) is filtered three ways and
-// compressed each way that can win, and the band takes the smallest; the row encoder
-// keeps a 2 % lead, being the cheaper on runs. Measured on Debian's wallpapers: the
-// choice is within 1 % of coding each whole picture every way, and the sample costs
-// about a tenth of the encode.
+// while on many pictures Up on every row beats a filter picked per row. So a sample of
+// the band's rows (a thirty-second, in eight groups spread over the band: one block from
+// the middle misjudges pictures whose top and bottom differ, as skies and ground do) is
+// filtered three ways and compressed each way that can win, and the band takes the
+// smallest; the row encoder keeps a 2 % lead, being the cheaper on runs. Measured on
+// Debian's wallpapers and the sample photographs: photographs 3.7 % and graphics 4.6 %
+// smaller than libpng's default together, against 3.3 % for both from one block of Paeth
+// candidates, and the sample costs about a tenth of the encode.
 Coding ChooseCoding(const Image& img, int channels, int y0, int y1, const Compressors& comps) {
     constexpr size_t kSampleMin = 16 << 10;
     const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
     const size_t rows = size_t(y1 - y0);
     const size_t sampleRows = std::min(rows, std::max<size_t>(rows / 32, (kSampleMin + rowBytes - 1) / rowBytes));
-    const int first = y0 + int((rows - sampleRows) / 2);
+    const size_t groups = std::min<size_t>(8, sampleRows);
     const size_t len = sampleRows * rowBytes;
     thread_local std::vector<uint8_t> sample, packed, scratch;
     const size_t need = std::max(RowDeflateBound(len), libdeflate_deflate_compress_bound(comps.strong, len));
     if (sample.size() < len) sample.resize(len);
     if (packed.size() < need) packed.resize(need);
     if (scratch.size() < 2 * rowBytes) scratch.resize(2 * rowBytes);
+    // Group g is the middle of the g-th eighth of the band.
+    auto filterSample = [&](int filter) {
+        const size_t slot = rows / groups;
+        for (size_t g = 0, done = 0; g < groups; ++g) {
+            const size_t count = sampleRows * (g + 1) / groups - sampleRows * g / groups;
+            const int start = y0 + int(slot * g + (slot - std::min(slot, count)) / 2);
+            FilterRows(img, channels, start, start + int(count), filter, sample.data() + done * rowBytes, scratch.data());
+            done += count;
+        }
+    };
     Coding best;
     size_t bestSize = ~size_t(0);
     auto consider = [&](int filter, libdeflate_compressor* matchFinder, size_t size) {
@@ -392,13 +404,13 @@ Coding ChooseCoding(const Image& img, int channels, int y0, int y1, const Compre
     auto squeeze = [&](libdeflate_compressor* c) {
         return libdeflate_deflate_compress(c, sample.data(), len, packed.data(), packed.size());
     };
-    for (int filter : {kPerRow, kPaeth, kNone}) {
-        FilterRows(img, channels, first, first + int(sampleRows), filter, sample.data(), scratch.data());
+    for (int filter : {kPerRow, kUp, kNone}) {
+        filterSample(filter);
         if (filter != kNone) consider(filter, nullptr, DeflateRows(sample.data(), len, channels, true, packed.data()));
         consider(filter, comps.fast, squeeze(comps.fast));
     }
     if (best.matchFinder && bestSize * 16 < len) {
-        FilterRows(img, channels, first, first + int(sampleRows), best.filter, sample.data(), scratch.data());
+        filterSample(best.filter);
         const size_t strong = squeeze(comps.strong);
         if (strong != 0 && strong <= bestSize) best.matchFinder = comps.strong;
     }

@@ -256,9 +256,11 @@ void WriteBlock(BitWriter& w, const Block& b, const uint8_t* raw, size_t rawSize
             w.out[1] = uint8_t(len >> 8);
             w.out[2] = uint8_t(~len);
             w.out[3] = uint8_t(~len >> 8);
-            std::memcpy(w.out + 4, raw, len);
+            if (len > 0) {  // an empty input may have no buffer at all
+                std::memcpy(w.out + 4, raw, len);
+                raw += len;
+            }
             w.out += 4 + len;
-            raw += len;
         } while (left > 0);
         return;
     }
