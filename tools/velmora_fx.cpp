@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <iterator>
 #include <charconv>
 #include <condition_variable>
 #include <cmath>
@@ -264,15 +265,20 @@ void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
     else for (int b = 0; b < bands; ++b) band(b, bands);
 }
 
-// One JPEG to PNG with every thread at once. Decoding is the one step that cannot be
-// split, so it runs alongside the rest: each band of rows, once decoded, is graded, and
-// once it and the band above are graded, it is filtered and compressed. Any thread does
-// whichever step is ready, decoding first (it paces everything else), then compressing
-// (which frees its rows' working memory), then grading; with one thread the steps simply
-// take turns. Nothing is copied, and the pool's threads are all there is.
+// One JPEG to PNG with every thread at once, written to `output`. Decoding is the one
+// step that cannot be split, so it runs alongside the rest: each band of rows, once
+// decoded, is graded, and once it and the band above are graded, it is filtered and
+// compressed; compressed bands go to the file in order as soon as the ones before them
+// are there, so the file's bytes are never all held at once (an output that is not
+// written atomically, standard output or a FIFO, gets them all at the end, so that a
+// picture that fails to decode writes nothing there). Any thread does whichever step is
+// ready: decoding first (it paces everything else), then writing and compressing (which
+// free memory), then grading; with one thread the steps simply take turns. Nothing is
+// copied, and the pool's threads are all there is.
 // `jpeg` is stored upright (no EXIF turn) and the result is opaque; a picture that is not
 // (it cannot be, from a JPEG, but the check is cheap) is encoded again as a whole.
-eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, const Setup& setup, eng::ThreadPool& pool) {
+eng::Status GradeAndWriteJpeg(std::vector<uint8_t>& jpeg, const Setup& setup, eng::ThreadPool& pool,
+                              const std::string& output) {
     auto opened = eng::JpegRowReader::Open(jpeg);
     if (!opened) return eng::Fail(opened.error());
     eng::JpegRowReader& reader = *opened.value();
@@ -283,24 +289,30 @@ eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, cons
         return eng::Fail("out of memory for a " + std::to_string(reader.width()) + "x" + std::to_string(reader.height()) +
                          " picture");
     }
+    auto out = fx_files::OutputFile::Open(output);
+    if (!out) return eng::Fail(out.error());
+    fx_files::OutputFile& file = *out.value();
     eng::PngBandWriter writer(pic, true, pool.size());
     const int bands = writer.bands();
-    // Bands are decoded in order, so the ones ready for grading are [graded..decoded);
+    // Bands are decoded in order, so the ones ready for grading are [nextGrade..decoded);
     // a band is ready for compressing once it and the band above are graded, and the
-    // thread that grades the later of the two queues it. Every step holds the lock only
-    // to take or hand over work, so the decoder, which paces everything, never waits long.
+    // thread that grades the later of the two queues it. Bands [0, encoded) are all
+    // compressed, and [0, written) handed to the file by one thread at a time. Every step
+    // holds the lock only to take or hand over work, so the decoder, which paces
+    // everything, never waits long.
     std::mutex mu;
     std::condition_variable changed;
-    int decoded = 0, nextGrade = 0, done = 0;
-    bool decoding = false;
-    std::vector<bool> isGraded(size_t(bands), false);
+    int decoded = 0, nextGrade = 0, encoded = 0, written = 0;
+    bool decoding = false, writing = false;
+    std::vector<bool> isGraded(size_t(bands), false), isEncoded(size_t(bands), false);
     std::vector<int> toEncode;
     std::string error;
     std::atomic<bool> translucent{false};
+    eng::BytePieces held;  // what a non-atomic output gets at the end
     auto worker = [&](int, int) {
         std::unique_lock<std::mutex> lock(mu);
         for (;;) {
-            if (!error.empty() || done == bands) return;
+            if (!error.empty() || written == bands) return;
             if (!decoding && decoded < bands) {
                 // The decoder keeps decoding to the end, in one thread's caches.
                 decoding = true;
@@ -320,13 +332,33 @@ eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, cons
                 decoding = false;
                 continue;
             }
+            if (!writing && written < encoded) {
+                writing = true;
+                eng::BytePieces ready;
+                const bool ok = writer.TakeReady(encoded, ready);
+                const int upTo = encoded;
+                lock.unlock();
+                eng::Status st = ok ? eng::Status() : eng::Status(eng::Fail("Png: out of memory or compression failed"));
+                if (st && file.Atomic()) st = file.Write(ready);
+                else if (st) std::move(ready.begin(), ready.end(), std::back_inserter(held));
+                ready.clear();
+                lock.lock();
+                writing = false;
+                if (!st) error = st.error();
+                written = upTo;
+                if (!error.empty() || written == bands) changed.notify_all();
+                continue;
+            }
             if (!toEncode.empty()) {
                 const int b = toEncode.back();
                 toEncode.pop_back();
                 lock.unlock();
                 writer.EncodeBand(b);
                 lock.lock();
-                if (++done == bands) changed.notify_all();
+                isEncoded[size_t(b)] = true;
+                const int before = encoded;
+                while (encoded < bands && isEncoded[size_t(encoded)]) ++encoded;
+                if (encoded > before && writing) changed.notify_one();  // for after this write
                 continue;
             }
             if (nextGrade < decoded) {
@@ -355,9 +387,23 @@ eng::Result<eng::BytePieces> GradeAndEncodeJpeg(std::vector<uint8_t>& jpeg, cons
     pool.ParallelFor(pool.size(), worker);
     if (!error.empty()) return eng::Fail(error);
     std::vector<uint8_t>().swap(jpeg);
-    if (!translucent.load())
-        if (auto file = writer.Finish(); file) return file;
-    return eng::EncodePngCompact(pic, &pool);
+    if (translucent.load()) {
+        // Not what a JPEG gives; the RGB file written so far is dropped with `out`.
+        held.clear();
+        out.value().reset();
+        auto whole = eng::EncodePngCompact(pic, &pool);
+        if (!whole) return eng::Fail(whole.error());
+        return fx_files::WriteOutput(output, whole.value());
+    }
+    auto tail = writer.Finish();
+    if (!tail) return eng::Fail(tail.error());
+    if (!file.Atomic()) {
+        std::move(tail.value().begin(), tail.value().end(), std::back_inserter(held));
+        if (auto st = file.Write(held); !st) return st;
+    } else if (auto st = file.Write(tail.value()); !st) {
+        return st;
+    }
+    return file.Commit();
 }
 
 // Reads a whole input: a file, or standard input for "-".
@@ -401,7 +447,8 @@ eng::Result<eng::BytePieces> Encode(Image& pic, Format format, int quality, eng:
 }
 
 // Memory one file takes at its peak, from its decoded size: the picture (4 bytes a
-// pixel), the compressed output kept until written and the bands being filtered.
+// pixel), the bands being filtered and the compressed output (all of it until written
+// when the output is not a file, otherwise the bands not yet written).
 uint64_t CostOf(const eng::PictureSize& size, size_t fileBytes) {
     return uint64_t(size.width) * uint64_t(size.height) * 8 + fileBytes;
 }
@@ -422,9 +469,7 @@ std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* poo
 
     if (job.format == Format::Png && pool && pool->size() > 1 &&
         eng::SniffFormat(bytes.value()) == eng::ImageFormat::Jpeg && eng::JpegOrientation(bytes.value()) == 1) {
-        auto file = GradeAndEncodeJpeg(bytes.value(), setup, *pool);
-        if (!file) return file.error();
-        auto st = fx_files::WriteOutput(job.output, file.value());
+        auto st = GradeAndWriteJpeg(bytes.value(), setup, *pool, job.output);
         if (!st) return st.error();
         return {};
     }
@@ -433,10 +478,21 @@ std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* poo
     if (!img) return img.error();
     Image& pic = img.value();
     ApplyLook(pic, setup, pool);
-    auto file = Encode(pic, job.format, setup.quality, pool);
-    if (!file) return file.error();
-    std::vector<uint8_t>().swap(pic.pixels);
-    auto st = fx_files::WriteOutput(job.output, file.value());
+    auto out = fx_files::OutputFile::Open(job.output);
+    if (!out) return out.error();
+    fx_files::OutputFile& file = *out.value();
+    eng::Status st;
+    if (job.format == Format::Png && file.Atomic()) {
+        // A file written atomically takes the PNG as it is made; any other output gets it
+        // whole at the end, so that a failure never leaves part of it there.
+        st = eng::EncodePngCompactTo(pic, pool, [&](eng::BytePieces& p) { return file.Write(p); });
+    } else {
+        auto encoded = Encode(pic, job.format, setup.quality, pool);
+        if (!encoded) return encoded.error();
+        std::vector<uint8_t>().swap(pic.pixels);
+        st = file.Write(encoded.value());
+    }
+    if (st) st = file.Commit();
     if (!st) return st.error();
     return {};
 }

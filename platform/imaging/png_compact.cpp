@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <libdeflate.h>
@@ -504,6 +505,9 @@ std::vector<uint8_t> JoinPieces(const BytePieces& pieces) {
 
 struct PngBandWriter::Bands {
     std::vector<Band> parts;
+    bool headTaken = false;
+    int taken = 0;       // bands handed out
+    uint32_t adler = 1;  // of the bands handed out
 };
 
 PngBandWriter::PngBandWriter(const Image& img, bool opaque, int threads, size_t bandBytes)
@@ -533,52 +537,68 @@ void PngBandWriter::EncodeBand(int b) {
     EncodeRows(img_, channels_, BandBegin(b), BandBegin(b + 1), b == count_ - 1, bands_->parts[size_t(b)]);
 }
 
-Result<BytePieces> PngBandWriter::Finish() {
-    auto& parts = bands_->parts;
-    for (const auto& p : parts)
-        if (!p.ok) return Fail("Png: out of memory or compression failed");
-    size_t zlen = 2 + 4;
-    uint32_t adler = 1;
-    for (const auto& p : parts) {
-        zlen += p.bytes.size();
-        adler = AdlerCombine(adler, p.adler, p.rawSize);
-    }
-    if (zlen > 0x7FFFFFFF) return Fail("Png: picture too large for one data chunk");
-
-    BytePieces out;
+// Each band is a data chunk of its own, so the file can be written before its size is
+// known; the first also carries the zlib header, the last the checksum.
+bool PngBandWriter::TakeReady(int encoded, BytePieces& out) {
+    Bands& s = *bands_;
+    encoded = std::min(encoded, count_);
+    for (int b = s.taken; b < encoded; ++b)
+        if (!s.parts[size_t(b)].ok || s.parts[size_t(b)].bytes.size() > 0x7FFFFFFF - 6) return false;
     try {
-        std::vector<uint8_t> head(8 + 25 + 8 + 2);
-        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        std::memcpy(head.data(), kSignature, 8);
-        uint8_t* ihdr = head.data() + 8;
-        PutU32(ihdr, 13);
-        std::memcpy(ihdr + 4, "IHDR", 4);
-        PutU32(ihdr + 8, uint32_t(img_.width));
-        PutU32(ihdr + 12, uint32_t(img_.height));
-        ihdr[16] = 8;
-        ihdr[17] = channels_ == 3 ? 2 : 6;
-        ihdr[18] = ihdr[19] = ihdr[20] = 0;
-        PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
-        uint8_t* idat = ihdr + 25;
-        PutU32(idat, uint32_t(zlen));
-        std::memcpy(idat + 4, "IDAT", 4);
-        idat[8] = 0x78;  // deflate, 32K window
-        idat[9] = 0x9C;  // default-level hint; 0x789C is a multiple of 31
-        uint32_t crc = libdeflate_crc32(0, idat + 4, 6);
-        out.push_back(std::move(head));
-        for (auto& p : parts) {
-            crc = libdeflate_crc32(crc, p.bytes.data(), p.bytes.size());
-            out.push_back(std::move(p.bytes));
+        if (!s.headTaken) {
+            std::vector<uint8_t> head(8 + 25);
+            static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            std::memcpy(head.data(), kSignature, 8);
+            uint8_t* ihdr = head.data() + 8;
+            PutU32(ihdr, 13);
+            std::memcpy(ihdr + 4, "IHDR", 4);
+            PutU32(ihdr + 8, uint32_t(img_.width));
+            PutU32(ihdr + 12, uint32_t(img_.height));
+            ihdr[16] = 8;
+            ihdr[17] = channels_ == 3 ? 2 : 6;
+            ihdr[18] = ihdr[19] = ihdr[20] = 0;
+            PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
+            out.push_back(std::move(head));
+            s.headTaken = true;
         }
-        std::vector<uint8_t> tail(4 + 4 + 12);
-        PutU32(tail.data(), adler);
-        crc = libdeflate_crc32(crc, tail.data(), 4);
-        PutU32(tail.data() + 4, crc);
-        uint8_t* iend = tail.data() + 8;
-        PutU32(iend, 0);
-        std::memcpy(iend + 4, "IEND", 4);
-        PutU32(iend + 8, libdeflate_crc32(0, iend + 4, 4));
-        out.push_back(std::move(tail));
+        for (; s.taken < encoded; ++s.taken) {
+            Band& band = s.parts[size_t(s.taken)];
+            const bool first = s.taken == 0, last = s.taken == count_ - 1;
+            s.adler = AdlerCombine(s.adler, band.adler, band.rawSize);
+            std::vector<uint8_t> start(first ? 10 : 8);
+            PutU32(start.data(), uint32_t(band.bytes.size() + (first ? 2 : 0) + (last ? 4 : 0)));
+            std::memcpy(start.data() + 4, "IDAT", 4);
+            if (first) {
+                start[8] = 0x78;  // deflate, 32K window
+                start[9] = 0x9C;  // default-level hint; 0x789C is a multiple of 31
+            }
+            uint32_t crc = libdeflate_crc32(0, start.data() + 4, start.size() - 4);
+            crc = libdeflate_crc32(crc, band.bytes.data(), band.bytes.size());
+            std::vector<uint8_t> end(last ? 8 : 4);
+            if (last) {
+                PutU32(end.data(), s.adler);
+                crc = libdeflate_crc32(crc, end.data(), 4);
+            }
+            PutU32(end.data() + end.size() - 4, crc);
+            out.push_back(std::move(start));
+            out.push_back(std::move(band.bytes));
+            out.push_back(std::move(end));
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+Result<BytePieces> PngBandWriter::Finish() {
+    BytePieces out;
+    if (!TakeReady(count_, out)) return Fail("Png: out of memory or compression failed");
+    try {
+        std::vector<uint8_t> iend(12);
+        PutU32(iend.data(), 0);
+        std::memcpy(iend.data() + 4, "IEND", 4);
+        PutU32(iend.data() + 8, libdeflate_crc32(0, iend.data() + 4, 4));
+        out.push_back(std::move(iend));
     } catch (const std::exception&) {
         return Fail("Png: out of memory");
     }
@@ -608,6 +628,34 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
         PngBandWriter one(img, opaque, 1, ~size_t(0));
         one.EncodeBand(0);
         return one.Finish();
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+}
+
+Status EncodePngCompactTo(const Image& img, ThreadPool* pool, const std::function<Status(BytePieces&)>& sink) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    const bool opaque = Opaque(img, pool);
+    const int threads = pool ? pool->size() : 1;
+    try {
+        PngBandWriter writer(img, opaque, threads);
+        const int bands = writer.bands();
+        // Two bands a thread at a time: the threads stay busy, and what is held between
+        // writes stays near a third of the picture's size (see the band size).
+        const int wave = pool && bands > 1 ? 2 * threads : 1;
+        for (int b0 = 0; b0 < bands; b0 += wave) {
+            const int b1 = std::min(bands, b0 + wave);
+            if (pool && b1 - b0 > 1) pool->ParallelFor(b1 - b0, [&](int i, int) { writer.EncodeBand(b0 + i); });
+            else for (int b = b0; b < b1; ++b) writer.EncodeBand(b);
+            BytePieces ready;
+            if (!writer.TakeReady(b1, ready)) return Fail("Png: out of memory or compression failed");
+            if (Status st = sink(ready); !st) return st;
+        }
+        auto tail = writer.Finish();
+        if (!tail) return Fail(tail.error());
+        return sink(tail.value());
     } catch (const std::exception&) {
         return Fail("Png: out of memory");
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,11 @@ using BytePieces = std::vector<std::vector<uint8_t>>;
 // `pool` may be null (one thread). `bandBytes` is the filtered size of one band; 0 picks
 // it from the picture and the pool.
 Result<BytePieces> EncodePngCompact(const Image& image, ThreadPool* pool = nullptr, size_t bandBytes = 0);
+
+// The same file handed to `sink` piece by piece as the bands are encoded, a few at a
+// time, so that it is written while the rest is encoded and never held whole. A sink's
+// error stops the encode and is returned.
+Status EncodePngCompactTo(const Image& image, ThreadPool* pool, const std::function<Status(BytePieces&)>& sink);
 
 // The same writer for callers that make the picture's rows band by band (velmora-fx
 // grades bands while the rest is still being decoded): bands are encoded as their rows
@@ -43,7 +49,12 @@ public:
     // Filters and compresses band b. Its rows and the row above it must be final.
     // Different bands may be encoded at the same time.
     void EncodeBand(int b);
-    // The file, once every band is encoded; an error when one failed (out of memory).
+    // The file's leading pieces that are final, for writing the file while later bands
+    // are still being encoded: the header and the bands before `encoded` not handed out
+    // yet, each once. Bands [0, encoded) must have been encoded; calls must not overlap.
+    // False when one of them failed (out of memory) or is too large for a chunk.
+    bool TakeReady(int encoded, BytePieces& out);
+    // The rest of the file, once every band is encoded; an error when one failed.
     Result<BytePieces> Finish();
 
 private:

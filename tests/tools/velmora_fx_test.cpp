@@ -174,6 +174,23 @@ TEST_F(VelmoraFxTest, AJpegGradedWhileItIsDecodedMatchesOneThread) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
+    // No temporary file is left behind either.
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".velmora-fx-", 0), std::string::npos) << entry.path();
+
+    // Standard output, which is not written atomically, gets the same picture, and
+    // nothing at all from the JPEG that is cut short.
+    const std::string whole = (dir_ / "whole.jpg").string(), one = (dir_ / "one.png").string();
+    ASSERT_TRUE(eng::Files::WriteAll(whole, *jpeg).ok());
+    ASSERT_EQ(Tool("--effect 1 --threads 1 " + whole + " -o " + one).status, 0);
+    testsupport::AppRun run = testsupport::RunProgram(kTool, {"--effect", "1", "--threads", "5", whole, "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string piped = (dir_ / "piped.png").string();
+    testsupport::WriteFile(piped, run.out);
+    EXPECT_EQ(MaxDiff(Load(piped), Load(one)), 0);
+    run = testsupport::RunProgram(kTool, {"--effect", "1", "--threads", "5", truncated, "-o", "-"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes written";
 }
 
 TEST_F(VelmoraFxTest, ManyFilesWithACorruptOneDoTheRestAndFail) {

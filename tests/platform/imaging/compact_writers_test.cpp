@@ -119,6 +119,35 @@ TEST(PngCompact, ALargePictureOfEveryKindComesBackExactly) {
     }
 }
 
+// Handed out piece by piece, the file is the same one, bytes for bytes; a sink that
+// fails stops the encode with its error.
+TEST(PngCompact, PiecesHandedOutAsTheyAreMadeMakeTheSameFile) {
+    ThreadPool pool(3);
+    for (const Image& img : {PhotoLike(1500, 900, true, 2), PhotoLike(301, 77, false, 4)})
+        for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
+            std::vector<uint8_t> streamed;
+            int calls = 0;
+            eng::Status st = EncodePngCompactTo(img, p, [&](BytePieces& pieces) {
+                ++calls;
+                for (const auto& piece : pieces) streamed.insert(streamed.end(), piece.begin(), piece.end());
+                return eng::Status();
+            });
+            ASSERT_TRUE(st.ok()) << st.error();
+            EXPECT_EQ(streamed, JoinPieces(*EncodePngCompact(img, p)));
+            if (p && img.width > 1000) {
+                EXPECT_GT(calls, 2);  // written while later bands are made
+            }
+            Image back;
+            ASSERT_TRUE(LibpngDecodeRgba(streamed, back));
+            EXPECT_TRUE(SamePixels(back, img));
+        }
+    eng::Status st = EncodePngCompactTo(PhotoLike(64, 64, true), nullptr,
+                                        [](BytePieces&) { return eng::Status(eng::Fail("disk full")); });
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), "disk full");
+    EXPECT_FALSE(EncodePngCompactTo(Image(), nullptr, [](BytePieces&) { return eng::Status(); }).ok());
+}
+
 // Real graphics and a photograph (Debian's mate-backgrounds, installed by
 // scripts/install-deps): smooth gradients that pack best unfiltered with a fast match
 // finder, grey stripes with alpha, and a photograph for the row encoder.
