@@ -73,6 +73,8 @@ std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screen
             default: m.okvirLevo = -m.okvirSirina / 2; break;
         }
         m.nedostaje = box.missing;
+        m.linija = style.lineHeight;
+        m.prelama = t.osnovna_sirina_reda > 0;
         mere.push_back(std::move(m));
     }
     return mere;

@@ -22,8 +22,21 @@ struct MeraTeksta {
     float okvirLevo = 0;  // left edge of the box from the label's base position, pixels
     int nedostaje = 0;    // characters drawn as the missing-glyph box
     float pomak = 0;      // horizontal offset of the current language, pixels
+    float linija = 0;     // the height of one line of the text as drawn, pixels
+    bool prelama = false; // a wrapped label: its lines keep their length whatever its scale
     // Inside the box (half a pixel of slack for rounding).
     bool staje() const;
+};
+
+// The screen shapes every text must fit on: phones from 5:3 to 21:9 and tablets. The
+// tallest are the narrowest in world units (the main camera shows 10 units of height), so
+// their boxes that follow the screen's width are the tightest.
+struct EkranZaTekstove {
+    int w, h;
+};
+inline constexpr EkranZaTekstove kEkraniZaTekstove[] = {
+    {1080, 1920}, {1080, 2160}, {1080, 2400}, {1080, 2520}, {1440, 3200},
+    {1080, 1800}, {800, 1280},  {768, 1024},  {1536, 2048},
 };
 
 // Every localised entry with a box, on a screen of screenWidth × screenHeight pixels

@@ -149,6 +149,9 @@ static eng::GameObject* ButtonLookObject(eng::GameObject* parent, const std::str
             // Under an icon the caption has the lower part of the face; alone, most of it.
             const eng::Vec2 okvir = look.icon ? eng::Vec2{size.x * (look.round ? 0.78f : 0.9f), size.y * 0.3f}
                                               : eng::Vec2{size.x * 0.9f, size.y * 0.8f};
+            // Words that do not fit side by side go on a second line, where the face is tall
+            // enough for one.
+            natpis->GetComponent<eng::TextLabel>()->wrapWidth = okvir.x;
             Lokalizuj(natpis, look.captionText, okvir);
         }
     }

@@ -54,10 +54,12 @@ public:
 };
 
 struct RealScene {
-    explicit RealScene(int threads) {
+    // `realClock`: frames follow the wall clock and wait for nothing, as in the window.
+    explicit RealScene(int threads, bool realClock = false) {
         PripremiOkruzenje(folder);
 
         eng::EngineConfig cfg;
+        cfg.fixedClock = !realClock;
         cfg.screenWidth = 1080;
         cfg.screenHeight = 1920;
         cfg.renderThreads = threads;

@@ -6,6 +6,12 @@
 // into RGBA. Also the peak memory the entry adds (the process's high-water mark over its
 // resident size before), as a multiple of the picture's RGBA size.
 //
+// BM_CropEntryFrames/MP: the same entry under the window's clock, where the photo is
+// decoded in the background: the longest frame from the pick until the picture is drawn,
+// against the blocking entry (the fixed clock, where the frame waits for the decode, as
+// the entry did when it decoded on the logic thread), in the same run; and the time
+// until the picture shows against the plain decode.
+//
 // BM_ScreenFrames/threads: the median frame of the live camera screen (synthetic camera,
 // an effect with an overlay), then, in the same scene, of the crop screen and of the
 // still-image screen showing a 12-megapixel photo with the same effect: at rest (the
@@ -22,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -88,7 +95,7 @@ long StatusKb(const char* field) {
 
 // The real scene, on the start screen, with the crop screen's and start screen's controllers.
 struct Scena : bench_scene::RealScene {
-    explicit Scena(int threads) : RealScene(threads) {
+    explicit Scena(int threads, bool realClock = false) : RealScene(threads, realClock) {
         crop = engine->scene().Find("CropEkran")->GetComponent<kontrolaCropEkran>();
         pocetni = engine->scene().Find("PocetniEkran/kontrolaPocetniEkran")->GetComponent<kontrolaPocetniEkran>();
     }
@@ -167,6 +174,75 @@ void BM_CropEntry(benchmark::State& state) {
     state.counters["megapixels"] = rgbaBytes / 4e6;
 }
 BENCHMARK(BM_CropEntry)->Arg(12)->Arg(48)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_CropEntryFrames(benchmark::State& state) {
+    double blocking = 0, longest = 0, arrival = 0, plain = 0, waited = 0;
+    std::vector<double> blockingRuns, longestRuns, arrivalRuns, plainRuns, waitedRuns;
+    std::string path;
+    std::vector<uint8_t> rgba;
+    {
+        // Blocking reference: the fixed clock's entry frame holds the decode.
+        Scena s(0);
+        path = s.Photo(double(state.range(0)));
+        auto bytes = eng::Files::ReadAll(path);
+        if (!bytes.ok()) {
+            state.SkipWithError("no photo");
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const auto a = Clock::now();
+            Komunikacija::Pozovi("ZapamtiPutanju", path);
+            s.engine->Frame();
+            blockingRuns.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+            s.pocetni->Paljenje_Pocetnog_Ekrana();
+            s.Frames(2);
+            const auto b = Clock::now();
+            PlainDecode(bytes.value(), rgba);
+            plainRuns.push_back(std::chrono::duration<double>(Clock::now() - b).count());
+        }
+    }
+    Scena s(0, true);
+    const std::string own = s.Photo(double(state.range(0)));
+    for (auto _ : state) {
+        double most = 0;
+        int frames = 0;
+        const auto a = Clock::now();
+        auto last = a;
+        Komunikacija::Pozovi("ZapamtiPutanju", own);
+        for (; frames < 100000; ++frames) {
+            const bool waiting = s.crop->UcitavaSe();
+            s.engine->Frame(1.0 / 60);
+            const auto now = Clock::now();
+            most = std::max(most, std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (!waiting) break;  // this frame drew the picture
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the rest of a 60 Hz frame
+            last = Clock::now();
+        }
+        arrivalRuns.push_back(std::chrono::duration<double>(last - a).count());
+        longestRuns.push_back(most);
+        waitedRuns.push_back(frames);
+        state.SetIterationTime(most);
+        if (s.crop->sirina_slike <= 0) {
+            state.SkipWithError("the crop screen did not show the photo");
+            return;
+        }
+        s.pocetni->Paljenje_Pocetnog_Ekrana();
+        s.Frames(2);
+    }
+    blocking = Median(blockingRuns);
+    plain = Median(plainRuns);
+    longest = Median(longestRuns);
+    arrival = Median(arrivalRuns);
+    waited = Median(waitedRuns);
+    state.counters["blocking_entry_frame_ms"] = blocking * 1e3;
+    state.counters["longest_frame_ms"] = longest * 1e3;
+    state.counters["longest_over_blocking"] = blocking > 0 ? longest / blocking : 0;
+    state.counters["picture_after_ms"] = arrival * 1e3;
+    state.counters["picture_after_over_plain_decode"] = plain > 0 ? arrival / plain : 0;
+    state.counters["frames_waited"] = waited;
+}
+BENCHMARK(BM_CropEntryFrames)->Arg(48)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ScreenFrames(benchmark::State& state) {
     Scena s(int(state.range(0)));

@@ -473,7 +473,7 @@ void Komunikacija::ProsoPredPermisijuZaGaleriju(const std::string&) {
 }
 
 void Komunikacija::TraziPermisijuZaGaleriju() {
-    eng::Log::Error("GALERIJA - TRAZI PERMISIJU");
+    eng::Log::Developer(eng::LogLevel::Error, "GALERIJA - TRAZI PERMISIJU");
     const int api = eng::Device::Get().ApiLevel();
     if (api <= 0) {
         eng::Log::Error("Komunikacija: TraziPermisijuZaGaleriju: the API level could not be read; no request made");
@@ -481,7 +481,7 @@ void Komunikacija::TraziPermisijuZaGaleriju() {
     }
     const char* dozvola = api >= 33 ? kDozvolaSlike : kDozvolaSpoljna;
     MiscellaneousHelper::CheckAndRequestPermission(dozvola, [](const std::string&) {
-        eng::Log::Error("GALERIJA - MISC HELPER CHECK AND REQUEST PERMISSION");
+        eng::Log::Developer(eng::LogLevel::Error, "GALERIJA - MISC HELPER CHECK AND REQUEST PERMISSION");
         if (Sistem) Sistem->ProsoPermisijuZaGaleriju("");
         MiscellaneousHelper::GetZadnjiFajlSrediIPosaljiPoruku();
     });

@@ -80,7 +80,7 @@ void kontrolaPocetniEkran::PrvoPojavljivanje() {
     eng::Prefs::SetInt("broj_ulaza_u_app", n);
 
     if (n == 3) {
-        eng::Log::Error("NOTIFICATIONS PERMISSION");
+        eng::Log::Developer(eng::LogLevel::Error, "NOTIFICATIONS PERMISSION");
         const std::string dozvola = "android.permission.POST_NOTIFICATIONS";
         eng::DeviceServices& d = eng::Device::Get();
         if (!d.HasPermission(dozvola)) {

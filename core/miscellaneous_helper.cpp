@@ -55,7 +55,8 @@ bool MiscellaneousHelper::IsPackageInstalled(const std::string& name) {
 
 bool MiscellaneousHelper::HasNetworkConnection() {
     const bool ima = eng::Device::Get().IsNetworkAvailable();
-    eng::Log::Error(std::string("HAS NETWORK CONNECTION - ANDROID : ") + (ima ? "True" : "False"));
+    eng::Log::Developer(eng::LogLevel::Error,
+                        std::string("HAS NETWORK CONNECTION - ANDROID : ") + (ima ? "True" : "False"));
     return ima;
 }
 
@@ -67,7 +68,7 @@ std::string MiscellaneousHelper::GetZadnjiFajlSrediIPosaljiPoruku() {
 
 void MiscellaneousHelper::OpenURL(const std::string& url) {
     eng::Status st = eng::Device::Get().OpenUrl(url);
-    if (!st) eng::Log::Error("URL: " + url + ", cought an error!");
+    if (!st) eng::Log::Developer(eng::LogLevel::Error, "URL: " + url + ", cought an error!");
 }
 
 void MiscellaneousHelper::OpenSettingsWifi() { eng::Device::Get().OpenWiFiSettings("AAAA"); }

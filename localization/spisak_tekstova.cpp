@@ -178,6 +178,7 @@ void Spisak_Tekstova::Promeni_Jezik(const std::string& ime_jezika) {
         if (!t.transform_teksta) continue;
         t.osnovna_pozicija = t.transform_teksta->localPosition;
         t.osnovna_skala_ = t.transform_teksta->localScale;
+        if (const auto* l = t.transform_teksta->GetComponent<eng::TextLabel>()) t.osnovna_sirina_reda = l->wrapWidth;
     }
     osnove_uzete_za = tekstovi.size();
     setovane_osnovne_pozicije_i_skale = true;
@@ -214,6 +215,8 @@ void Spisak_Tekstova::Promeni_Jezik(const std::string& ime_jezika) {
         o->localScale = t.osnovna_skala_ * t.velicina_teksta_tj_skala;
         o->localPosition = {t.osnovna_pozicija.x + t.offset_x, t.osnovna_pozicija.y, t.osnovna_pozicija.z};
         label->lineSpacing = t.line_break;
+        if (t.osnovna_sirina_reda > 0 && t.velicina_teksta_tj_skala > 0)
+            label->wrapWidth = t.osnovna_sirina_reda / t.velicina_teksta_tj_skala;
         label->text = std::move(prikaz);
     }
     for (size_t j = 0; j < 5; ++j) niz_tekstova_za_notifikacije[j] = p.tekst[15 + j];
@@ -233,10 +236,10 @@ void Spisak_Tekstova::Promeni_Jezik_Po_Indeksu(int indeks) {
 
 void Spisak_Tekstova::PromeniJezikECL(const std::string& ime_jezika) {
     if (eng::Prefs::HasKey("jezik_eclipse")) {
-        eng::Log::Error("PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
+        eng::Log::Developer(eng::LogLevel::Error, "PROMENI JEZIK ECL - NISTA NE RADI - IMA KLJUC");
         return;
     }
-    eng::Log::Error("PROMENI JEZIK ECL - NEMA KLJUC");
+    eng::Log::Developer(eng::LogLevel::Error, "PROMENI JEZIK ECL - NEMA KLJUC");
     eng::Prefs::SetInt("jezik_eclipse", 1);
     for (size_t i = 0; i < jezici.size(); ++i) {
         if (jezici[i] == ime_jezika) {

@@ -46,6 +46,10 @@ struct Tekstovi {
     float line_break = 1;
     eng::Vec3 osnovna_skala_{1, 1, 1};
     eng::Vec3 osnovna_pozicija{0, 0, 0};
+    // The line length of a wrapped label at its base scale (its own units; 0: one line).
+    // A language's scale factor leaves the lines this long on the screen: a shrunk
+    // paragraph fills its box's width with fewer lines instead of keeping its breaks.
+    float osnovna_sirina_reda = 0;
     // The box (world units of the label's parent, centred on the base position) that the
     // text must stay inside: a button face or a dialog area. Zero: no box (layout checks).
     eng::Vec2 okvir{0, 0};

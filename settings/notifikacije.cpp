@@ -110,8 +110,9 @@ void Notifikacije::ScheduleNotification(const std::string& notifText, int /*noti
     // An unknown version (0 or less) goes on, like one that needs no permission.
     if (api > 32 && !uredjaj.HasPermission(kDozvola)) return;
 
-    eng::Log::Error(std::string("NotificationTag, ScheduleNotification: ") + notifText +
-                    " notifTitleText : " + kImeAplikacije + " t: " + std::to_string(secondsUntilNotif));
+    eng::Log::Developer(eng::LogLevel::Error, std::string("NotificationTag, ScheduleNotification: ") + notifText +
+                                                  " notifTitleText : " + kImeAplikacije + " t: " +
+                                                  std::to_string(secondsUntilNotif));
     eng::LocalNotification n;
     n.id = notifId_xml;
     n.channel = kKanal;
@@ -126,7 +127,7 @@ void Notifikacije::ScheduleNotification(const std::string& notifText, int /*noti
 void Notifikacije::Otkazi_sve_notifikacije() { CancelAllNotif(); }
 
 void Notifikacije::CancelAllNotif() {
-    eng::Log::Error("NotificationTag, CancelAllNotif");
+    eng::Log::Developer(eng::LogLevel::Error, "NotificationTag, CancelAllNotif");
     eng::Notifications::Get().CancelAll();
 }
 
@@ -134,7 +135,7 @@ void Notifikacije::CheckStatus(int id) {
     const auto stanja = eng::Notifications::Get().StatusAll();
     auto it = stanja.find(id);
     if (it == stanja.end() || it->second == eng::NotificationStatus::Unknown) return;
-    eng::Log::Error("NotificationTag, sa ID: " + std::to_string(id) + ImeStanja(it->second));
+    eng::Log::Developer(eng::LogLevel::Error, "NotificationTag, sa ID: " + std::to_string(id) + ImeStanja(it->second));
 }
 
 void Notifikacije::CheckStatusForAllNotif() {
@@ -143,28 +144,30 @@ void Notifikacije::CheckStatusForAllNotif() {
     for (int id = 0; id <= kNajveciIdZaProveru; ++id) {
         auto it = stanja.find(id);
         if (it == stanja.end() || it->second == eng::NotificationStatus::Unknown) continue;
-        eng::Log::Error("NotificationTag, sa ID: " + std::to_string(id) + ImeStanja(it->second));
+        eng::Log::Developer(eng::LogLevel::Error,
+                            "NotificationTag, sa ID: " + std::to_string(id) + ImeStanja(it->second));
     }
 }
 
 std::string Notifikacije::GetInfoOfNotificationWhichOpenedTheApp() {
     std::string podaci = "no notification";
     if (auto n = eng::Notifications::Get().LastOpenedApp()) {
-        eng::Log::Error("NotificationTag - - - Last Received Notification APP NOT RUN : " + std::to_string(n->id) +
-                        "\n" + "\n - - - Notification Number: " + std::to_string(n->number) +
-                        "\n - - - Notification title: " + n->title + "\n - - - Notification text: " + n->text);
-        eng::Log::Error("NotificationTag CEO Intent Data: reminder " + std::to_string(n->id) + " : " +
-                        n->intentData);
+        eng::Log::Developer(eng::LogLevel::Error,
+                            "NotificationTag - - - Last Received Notification APP NOT RUN : " + std::to_string(n->id) +
+                                "\n" + "\n - - - Notification Number: " + std::to_string(n->number) +
+                                "\n - - - Notification title: " + n->title + "\n - - - Notification text: " + n->text);
+        eng::Log::Developer(eng::LogLevel::Error,
+                            "NotificationTag CEO Intent Data: reminder " + std::to_string(n->id) + " : " + n->intentData);
         podaci = n->intentData;
     } else {
-        eng::Log::Error("NotificationTag, no received notification found!!!");
+        eng::Log::Developer(eng::LogLevel::Error, "NotificationTag, no received notification found!!!");
     }
     CancelAllNotif();
     return podaci;
 }
 
 void Notifikacije::PovratakUAplikaciju() {
-    eng::Log::Error("NotificationTag  VRACA SE ili ULAZU U IGRU");
+    eng::Log::Developer(eng::LogLevel::Error, "NotificationTag  VRACA SE ili ULAZU U IGRU");
     CheckStatusForAllNotif();
     (void)GetInfoOfNotificationWhichOpenedTheApp();
 }

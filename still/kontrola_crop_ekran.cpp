@@ -112,6 +112,8 @@ void kontrolaCropEkran::OnEnable() {
 }
 
 void kontrolaCropEkran::OnDisable() {
+    // Whatever is still being opened is not wanted any more.
+    if (ucitavac_) ucitavac_->Cancel();
     prst_dole = false;
     pinch_prethodno = false;
 }
@@ -149,10 +151,10 @@ void kontrolaCropEkran::PrikaziObavestenje(bool prikazi) {
     Ukljuci(dugme_crop, !prikazi);
 }
 
-bool kontrolaCropEkran::UcitajSliku() {
+void kontrolaCropEkran::UcitajSliku() {
     if (!SlikaPrava || !finalalnaSlikaMat) {
         Log::Error("kontrolaCropEkran: SlikaPrava or finalalnaSlikaMat is not set");
-        return false;
+        return;
     }
     SlikaPrava->localPosition = {0, 0, 1};
     SlikaPrava->localRotation = 0;
@@ -160,13 +162,25 @@ bool kontrolaCropEkran::UcitajSliku() {
     // The earlier picture goes before the new one is decoded: never two full-size
     // pictures at once.
     finalalnaSlikaMat->mainTexture = nullptr;
-    auto tekstura = eng::LoadPictureTexture(put);
+    sirina_slike = visina_slike = 0;
+    // Waiting: neither a picture nor the notice.
+    Ukljuci(obavestenje, false);
+    Ukljuci(SlikaPrava, false);
+    EnableZoomButton(true);
+    if (!ucitavac_) ucitavac_ = std::make_unique<eng::PictureLoader>(dekoder);
+    ucitavac_->Request(put);
+    if (auto gotovo = ucitavac_->Take()) PrimiSliku(std::move(*gotovo), put);
+}
+
+bool kontrolaCropEkran::UcitavaSe() const { return ucitavac_ && ucitavac_->pending(); }
+
+void kontrolaCropEkran::PrimiSliku(eng::Result<eng::TexturePtr> tekstura, const std::string& put) {
     if (!tekstura) {
         Log::Error("kontrolaCropEkran: the picture cannot be shown: " + tekstura.error());
         sirina_slike = visina_slike = 0;
         PrikaziObavestenje(true);
         EnableZoomButton(true);
-        return false;
+        return;
     }
     finalalnaSlikaMat->mainTexture = std::move(tekstura).value();
     sirina_slike = finalalnaSlikaMat->mainTexture->width();
@@ -178,7 +192,6 @@ bool kontrolaCropEkran::UcitajSliku() {
     _za_krajnju_poz_po_x = _za_krajnju_poz_po_y = 0;
     PrikaziObavestenje(false);
     EnableZoomButton(true);
-    return true;
 }
 
 void kontrolaCropEkran::ZumirajSliku() {
@@ -243,6 +256,11 @@ void kontrolaCropEkran::Prst_Gore_Crop() {
 // Hand-overs
 
 void kontrolaCropEkran::Crop() {
+    // Crop waits for the picture: it is still being opened.
+    if (UcitavaSe()) {
+        Log::Info("kontrolaCropEkran: Crop before the picture is open; ignored");
+        return;
+    }
     // Without a picture on show (it could not be opened) the still-image screen would
     // capture an empty frame and save it as a picture.
     if (!SlikaPrava || !SlikaPrava->activeSelf()) {
@@ -315,12 +333,16 @@ void kontrolaCropEkran::Pinch() {
 void kontrolaCropEkran::OnUpdate() {
     using eng::Input;
     using eng::Key;
+    if (UcitavaSe()) {
+        const std::string put = ucitavac_->pendingPath();
+        if (auto gotovo = ucitavac_->Take()) PrimiSliku(std::move(*gotovo), put);
+    }
     if (Input::KeyUp(Key::Escape)) {
         Podesavanja::trenutni_prelaz = Prelazi_Iz_Ekrana_U_Ekran::iz_cropa_u_intent;
         Back();
         return;
     }
-    if (Input::KeyUp(Key::C)) {
+    if (Input::KeyUp(Key::C) && !UcitavaSe()) {
         Podesavanja::trenutni_prelaz = Prelazi_Iz_Ekrana_U_Ekran::iz_cropa_u_kameru_za_sliku;
         Crop();
         return;
@@ -349,7 +371,7 @@ void kontrolaCropEkran::OnUpdate() {
             Prst_Gore_Crop();
             eng::GameObject* d = PogodjenoDugme(p);
             if (d && d == temp_transform) {
-                if (d == dugme_crop) {
+                if (d == dugme_crop && !UcitavaSe()) {
                     Klik();
                     Podesavanja::trenutni_prelaz = Prelazi_Iz_Ekrana_U_Ekran::iz_cropa_u_kameru_za_sliku;
                     Crop();

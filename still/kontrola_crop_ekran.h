@@ -10,18 +10,25 @@
 // frame's centre, both in effect-camera units; the screen keeps the picture inside its
 // bounds (never smaller than the current minimum, never moved past its pan limits).
 //
+// The picture is decoded in the background (a large photo takes a good part of a second):
+// until it is there the screen waits with no picture, the zoom, drag and Crop do nothing,
+// and Back works as ever. Leaving the screen, or a newer pick, drops a decode in flight,
+// so a late result is never shown in place of the newer one.
+//
 // A picture that cannot be shown (missing, unreadable, not an image, truncated, corrupt,
 // over the pixel limit) is never replaced by the previous one: the quad is hidden, the log
 // names the file and the cause, and a short notice says so on the screen; the zoom
 // buttons stay, so the user can go back to the picker.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/podesavanja.h"
 #include "platform/base/math.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/object.h"
+#include "platform/engine/picture.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/task.h"
 
@@ -52,8 +59,10 @@ public:
     eng::Vec3 minimalna_skala{10, 10, 1};
     float _za_krajnju_poz_po_x = 0, _za_krajnju_poz_po_y = 0;
 
-    // Size of the loaded picture in pixels (0 × 0 when none could be loaded).
+    // Size of the loaded picture in pixels (0 × 0 while none is on show).
     int sirina_slike = 0, visina_slike = 0;
+    // Opens the picked file into a texture, off the logic thread (tests hand in their own).
+    eng::PictureLoader::Decoder dekoder = eng::LoadPictureTexture;
 
     static constexpr float kStranaOkvira = 10.0f;  // the frame's side in effect-camera units
 
@@ -77,7 +86,10 @@ public:
     void OnDisable() override;
     void OnUpdate() override;
 
-    bool UcitajSliku();
+    // Starts opening the picked picture; it is shown when ready (PrimiSliku).
+    void UcitajSliku();
+    // Whether the picked picture is still being opened.
+    bool UcitavaSe() const;
     void ZumirajSliku();
     void OdzumirajSliku();
     void Proveri_Polozaj_i_Skalu();
@@ -100,6 +112,9 @@ private:
     void PocniPrevlacenje(eng::Vec2 ekran);
     void Pinch();
     void PrikaziObavestenje(bool prikazi);
+    // Shows the opened picture, or the notice when it could not be opened.
+    void PrimiSliku(eng::Result<eng::TexturePtr> tekstura, const std::string& put);
+    std::unique_ptr<eng::PictureLoader> ucitavac_;
     bool Pogodjen(eng::Vec2 ekran, const eng::GameObject* o) const;
     eng::GameObject* PogodjenoDugme(eng::Vec2 ekran) const;
 };

@@ -40,6 +40,17 @@ eng::AnimationClip Klizanje(const std::string& ime, eng::Vec3 od, eng::Vec3 do_,
     return c;
 }
 
+// The four slides of a title that rests at `mesto`: out to the right and to the left,
+// in from the right and from the left, one screen width each way.
+void DodajKlizanja(eng::GameObject* naslov, eng::Vec3 mesto, float w) {
+    auto* a = naslov->GetComponent<eng::Animator>();
+    const eng::Vec3 desno = mesto + eng::Vec3{w, 0, 0}, levo = mesto + eng::Vec3{-w, 0, 0};
+    a->AddClip(Klizanje("naslov_na_desno", mesto, desno, 1, 0));
+    a->AddClip(Klizanje("naslov_na_levo", mesto, levo, 1, 0));
+    a->AddClip(Klizanje("naslov_s_desna", desno, mesto, 0, 1));
+    a->AddClip(Klizanje("naslov_s_leva", levo, mesto, 0, 1));
+}
+
 }  // namespace
 
 eng::GameObject* BuildTitleAnimator(SceneContext& ctx) {
@@ -50,19 +61,49 @@ eng::GameObject* BuildTitleAnimator(SceneContext& ctx) {
     root->AddComponent<AnimacijeNaslova>();
 
     const float w = ctx.worldWidth();
-    const eng::Vec3 sredina{0, 0, 0}, desno{w, 0, 0}, levo{-w, 0, 0};
     // Child order: crop, camera, photo, gallery.
     const char* imena[4] = {"NaslovCrop", "NaslovCamera", "NaslovPhoto", "NaslovGallery"};
     const char* tekstovi[4] = {"Crop", "Camera", "Photo", "Gallery"};
     for (int i = 0; i < 4; ++i) {
         eng::GameObject* n = ui::Label(root, imena[i], tekstovi[i], {0, 0, 0}, 0.42f, {1, 1, 1, 1}, 30);
-        auto* a = n->AddComponent<eng::Animator>();
-        a->AddClip(Klizanje("naslov_na_desno", sredina, desno, 1, 0));
-        a->AddClip(Klizanje("naslov_na_levo", sredina, levo, 1, 0));
-        a->AddClip(Klizanje("naslov_s_desna", desno, sredina, 0, 1));
-        a->AddClip(Klizanje("naslov_s_leva", levo, sredina, 0, 1));
+        n->AddComponent<eng::Animator>();
+        DodajKlizanja(n, {0, 0, 0}, w);
         n->SetActive(false);
     }
+
+    // Each title comes to rest where its screen's own title stands, at that title's size,
+    // with its text and in its box: the screen shows its own title at the end of the slide, and the
+    // hand-over must not jump. The screens are built after this, so the titles are matched
+    // to them once the scene is assembled.
+    ctx.wiring.push_back([&ctx, root, w] {
+        const char* ekrani[4] = {"CropEkran", "KameraEkran", "KameraZaSliku", "Galerija"};
+        eng::GameObject* o = ctx.scene.Find("Spisak_Tekstova");
+        auto* spisak = o ? o->GetComponent<Spisak_Tekstova>() : nullptr;
+        const auto unos = [spisak](const eng::GameObject* t) -> Tekstovi* {
+            if (spisak)
+                for (Tekstovi& u : spisak->tekstovi)
+                    if (u.transform_teksta == t) return &u;
+            return nullptr;
+        };
+        for (int i = 0; i < 4 && i < root->childCount(); ++i) {
+            eng::GameObject* cilj = ctx.scene.Find(std::string(ekrani[i]) + "/Za_Animaciju_Naslova");
+            const auto* ciljTekst = cilj ? cilj->GetComponent<eng::TextLabel>() : nullptr;
+            if (!ciljTekst) continue;  // a scene without that screen
+            eng::GameObject* n = root->GetChild(i);
+            n->GetComponent<eng::TextLabel>()->characterSize = ciljTekst->characterSize;
+            const eng::Vec3 mesto = cilj->worldPosition() - root->worldPosition();
+            DodajKlizanja(n, {mesto.x, mesto.y, 0}, w);
+            // The same catalogue entry's words, letter case and box: a language's scale
+            // is fitted per text, so only the same text is drawn at the same size.
+            const Tekstovi* ciljUnos = unos(cilj);
+            if (Tekstovi* u = unos(n); u && ciljUnos) {
+                u->redni_broj_u_xml_u = ciljUnos->redni_broj_u_xml_u;
+                u->capitalCase = ciljUnos->capitalCase;
+                u->CAPS = ciljUnos->CAPS;
+                u->okvir = ciljUnos->okvir;
+            }
+        }
+    });
     return root;
 }
 

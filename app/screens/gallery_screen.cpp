@@ -196,7 +196,7 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
     r3->layer = kLayerUI;
     r3->localPosition = {0, -1.72f, 0};
     r3->AddComponent<kontrolaShareMenijaTreciRed>();
-    const eng::Vec2 vel{std::min(2.6f, sirinaSveta * 0.5f), 0.56f};
+    const eng::Vec2 vel{std::min(3.0f, sirinaSveta * 0.6f), 0.56f};
     eng::GameObject* b = r3->CreateChild("dugme_more_apps");
     b->layer = kLayerUI;
     b->AddComponent<UnderAgeDisabler>();  // not offered to under-age users
@@ -210,9 +210,10 @@ Meni NapraviMeni(eng::GameObject* shareKoren, const std::string& ime, float siri
     drzac->layer = kLayerUI;
     ui::Icon(drzac, "apps", eng::icons::kApps, {-vel.x / 2 + 0.4f, 0, -0.02f}, 0.34f, {0.8f, 0.82f, 0.86f, 1},
              kRedoslednoDugmad + 3);
-    ui::Lokalizuj(ui::Label(f, "natpis", "More apps", {0.18f, 0, -0.02f}, 0.24f, {0.8f, 0.82f, 0.86f, 1},
+    // The caption has the pill from just right of the icon to just before its round end.
+    ui::Lokalizuj(ui::Label(f, "natpis", "More apps", {0.225f, 0, -0.02f}, 0.24f, {0.8f, 0.82f, 0.86f, 1},
                             kRedoslednoDugmad + 3),
-                  brojevi_tekstova::Jos_Aplikacija, {vel.x - 1.1f, vel.y * 0.7f});
+                  brojevi_tekstova::Jos_Aplikacija, {vel.x - 0.95f, vel.y * 0.7f});
     m.koren->SetActive(false);
     return m;
 }

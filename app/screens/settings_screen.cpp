@@ -30,6 +30,7 @@ constexpr eng::Color kKartaPritisnuta{0.19f, 0.195f, 0.22f, 1};
 constexpr float kKorak = 0.72f;   // row pitch of the list
 constexpr float kTrakaVisokEkran = -0.25f;  // the top bar's move on tall screens
 constexpr float kVisinaReda = 0.6f;
+constexpr float kPolaZvuka = 0.75f;  // half the width of the sound entry's on/off pill
 
 // An entry: a card with an icon on the left and a label; child 0 normal, child 1 pressed.
 eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float y, float sirina, char32_t ikona,
@@ -51,7 +52,9 @@ eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float 
         auto* tl = t->GetComponent<eng::TextLabel>();
         tl->anchor = eng::TextAnchor::MiddleLeft;
         tl->alignment = eng::TextAlign::Left;
-        // The text runs from its left edge up to `desno` before the card's right end.
+        // The text runs from its left edge up to `desno` before the card's right end, on a
+        // second line when one is not enough.
+        tl->wrapWidth = sirina - 0.85f - desno;
         ui::Lokalizuj(t, broj, {sirina - 0.85f - desno, kVisinaReda * 0.8f});
         if (i == 1) lik->SetActive(false);
     }
@@ -63,13 +66,16 @@ eng::GameObject* Stavka(eng::GameObject* parent, const std::string& name, float 
 eng::GameObject* IkonaZvuka(eng::GameObject* dugme, const std::string& name, float sirina, bool ukljuceno) {
     eng::GameObject* o = dugme->CreateChild(name);
     o->layer = dugme->layer;
-    o->localPosition = {sirina / 2 - 0.75f, 0, -0.02f};
+    // Wide enough for the longer words of some languages ("Desactivado") at a readable size.
+    o->localPosition = {sirina / 2 - (kPolaZvuka + 0.2f), 0, -0.02f};
     const eng::Color lice = ukljuceno ? kAkcenat : eng::Color{0.3f, 0.31f, 0.34f, 1};
     const eng::Color tekst = ukljuceno ? eng::Color{0.08f, 0.08f, 0.09f, 1} : kBelo;
-    ui::Sprite(o, "podloga", {0, 0, 0}, {1.1f, 0.42f}, kBelo, ui::RoundedRectTexture(268, 100, 50, lice), 24);
-    ui::Icon(o, "ikonica", IconGlyph(ukljuceno ? 0xE050 : 0xE04F).c_str(), {-0.28f, 0, -0.01f}, 0.26f, tekst, 25);
-    ui::Lokalizuj(ui::Label(o, "natpis", ukljuceno ? "On" : "Off", {0.18f, 0, -0.01f}, 0.22f, tekst, 25),
-                  ukljuceno ? bt::Zvuk_Ukljucen : bt::Zvuk_Iskljucen, {0.62f, 0.34f});
+    ui::Sprite(o, "podloga", {0, 0, 0}, {kPolaZvuka * 2, 0.42f}, kBelo,
+               ui::RoundedRectTexture(int(100 * kPolaZvuka * 2 / 0.42f), 100, 50, lice), 24);
+    ui::Icon(o, "ikonica", IconGlyph(ukljuceno ? 0xE050 : 0xE04F).c_str(), {-kPolaZvuka + 0.25f, 0, -0.01f}, 0.26f,
+             tekst, 25);
+    ui::Lokalizuj(ui::Label(o, "natpis", ukljuceno ? "On" : "Off", {0.17f, 0, -0.01f}, 0.22f, tekst, 25),
+                  ukljuceno ? bt::Zvuk_Ukljucen : bt::Zvuk_Iskljucen, {kPolaZvuka * 2 - 0.54f, 0.34f});
     return o;
 }
 
@@ -205,7 +211,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     k->ManageConsentButton = red("ManageConsentButton", kVerified, "Privacy settings", bt::Privatnost);
     k->dugme_rate_this_app = red("dugme_rate_this_app", kStar, "Rate us", bt::Ocenite_Nas);
     k->dugme_more_apps = red("dugme_more_apps", kApps, "More apps", bt::Jos_Aplikacija_Red);
-    k->dugme_sound = red("dugme_sound", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
+    k->dugme_sound = red("dugme_sound", kMusic, "Sound", bt::Zvuk, nullptr, kPolaZvuka * 2 + 0.25f);
     k->dugme_like_us_on_fb_2 = red("dugme_like_us_on_fb_2", kThumbUp, "Follow us", bt::Pratite_Nas);
     k->icon_sound_on = IkonaZvuka(k->dugme_sound, "icon_sound_on", sirina, true);
     k->icon_sound_off = IkonaZvuka(k->dugme_sound, "icon_sound_off", sirina, false);
@@ -223,7 +229,7 @@ eng::GameObject* BuildSettingsScreen(SceneContext& ctx) {
     k->dugme_send_feedback_Android = red("dugme_send_feedback_Android", kFeedback, "Send feedback", bt::Povratne_Informacije);
     k->dugme_rate_this_app_Android = red("dugme_rate_this_app_Android", kStar, "Rate us", bt::Ocenite_Nas);
     k->dugme_more_apps_Android = red("dugme_more_apps_Android", kApps, "More apps", bt::Jos_Aplikacija_Red);
-    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, "Sound", bt::Zvuk, nullptr, 1.35f);
+    k->dugme_sound_Android = red("dugme_sound_Android", kMusic, "Sound", bt::Zvuk, nullptr, kPolaZvuka * 2 + 0.25f);
     k->icon_sound_on_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_on_Android", sirina, true);
     k->icon_sound_off_Android = IkonaZvuka(k->dugme_sound_Android, "icon_sound_off_Android", sirina, false);
     android->SetActive(false);

@@ -33,6 +33,7 @@
 #include "still/kontrola_grida.h"
 #include "still/kontrola_kamere_za_sliku.h"
 #include "still/zoom_button_pos.h"
+#include "ui/prilagodjavanje_ekranu.h"
 
 namespace {
 
@@ -149,9 +150,13 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje_Naslov, {w - 2.4f, 0.6f});
-    ui::Lokalizuj(ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
-                            {0, pogled.bottom - 0.4f, camera_looks::kZDugmici}, 0.22f, {0.66f, 0.68f, 0.72f, 1}, 20),
-                  brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.4f});
+    // The hint goes on two lines where a language's words do not fit one line of the
+    // narrowest screens at a readable size.
+    eng::GameObject* uputstvo = ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
+                                          {0, pogled.bottom - 0.45f, camera_looks::kZDugmici}, 0.22f,
+                                          {0.66f, 0.68f, 0.72f, 1}, 20);
+    uputstvo->GetComponent<eng::TextLabel>()->wrapWidth = w - 0.8f;
+    ui::Lokalizuj(uputstvo, brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.6f});
 
     // Zoom in and zoom out share one place; exactly one of them is shown.
     eng::GameObject* zum = root->CreateChild("ZoomDugmici");
@@ -278,6 +283,7 @@ eng::GameObject* BuildStillScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->dugme_more_apps =
         camera_looks::DugmeDonjegReda(kontrole, "dugme_more_apps", {1.75f, redovi.donjiY, kZDugmici}, eng::icons::kApps);
     interfejs->dugme_more_apps = k->dugme_more_apps;
+    k->dugme_more_apps->AddComponent<UnderAgeDisabler>();  // not offered to under-age users
 
     k->Kolajder = ui::TouchBlocker(root, "Kolajder", w, h, camera_looks::kZBlokada);
     k->Kolajder->layer = kLayerUI;

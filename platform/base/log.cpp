@@ -72,6 +72,8 @@ bool AnsiColour(std::string_view name, std::string& out) {
     return true;
 }
 
+void WriteLine(LogLevel level, std::string_view line, bool developer);
+
 }  // namespace
 
 std::string Log::RenderTags(std::string_view line, bool colours) {
@@ -119,19 +121,28 @@ void Log::Fatal(std::string_view line) {
     std::abort();
 }
 
-void Log::Write(LogLevel level, std::string_view line) {
+void Log::Write(LogLevel level, std::string_view line) { WriteLine(level, line, false); }
+
+void Log::Developer(LogLevel level, std::string_view line) { WriteLine(level, line, true); }
+
+namespace {
+
+void WriteLine(LogLevel level, std::string_view line, bool developer) {
     LogState& s = State();
     std::lock_guard lock(s.mu);
     // Colour tags become terminal colours on a terminal and are taken out on any other stderr.
-    if (level >= s.stderrLevel && s.stderrLevel != LogLevel::Off) {
-        const std::string shown = RenderTags(line, s.stderrColours);
-        std::fprintf(stderr, "[%s] %s\n", Prefix(level), shown.c_str());
+    // Developer chatter is for the file unless stderr was asked for everything.
+    const bool shown = developer ? s.stderrLevel == LogLevel::Info
+                                 : level >= s.stderrLevel && s.stderrLevel != LogLevel::Off;
+    if (shown) {
+        const std::string text = Log::RenderTags(line, s.stderrColours);
+        std::fprintf(stderr, "[%s] %s\n", Prefix(level), text.c_str());
     }
     if (s.file) {
         // The file keeps the text as given (tags included: it is the developer record).
         // A message of several lines gets the stamp on each, so every line of the file has one.
         const std::string_view text = line;
-        const std::string stamp = LocalStamp();
+        const std::string stamp = Log::LocalStamp();
         for (size_t from = 0;;) {
             const size_t end = text.find('\n', from);
             const std::string_view part = text.substr(from, end == std::string_view::npos ? end : end - from);
@@ -141,10 +152,12 @@ void Log::Write(LogLevel level, std::string_view line) {
         }
         std::fflush(s.file);
     }
-    s.recent.push_back({level, std::string(line)});
+    s.recent.push_back({level, std::string(line), developer});
     if (s.recent.size() > kRecentMax) s.recent.pop_front();
     if (s.observer) s.observer(level, line);
 }
+
+}  // namespace
 
 void Log::SetObserver(Observer observer) {
     std::lock_guard lock(State().mu);

@@ -1,6 +1,12 @@
 // Logging: info, warning and error lines to stderr and to a log file.
 //
-// Lines are developer lines and never reach the user. They may carry rich-text colour
+// Two kinds of line. Problems a user running the program should hear about (a camera
+// that cannot open, a folder that cannot be written, a bad option) go through Info,
+// Warning and Error and reach stderr from the stderr level up. Developer chatter, the
+// record of steps the components write as they go (many at the error level, some with
+// colour tags), goes through Developer: it keeps its level in the file, in the recent
+// lines and for the observer, but reaches stderr only when everything is asked for (stderr
+// level Info, `--log-level info`). Lines may carry rich-text colour
 // tags ("<color=red>…</color>"): on a terminal these become ANSI colours, on a stderr
 // that is not a terminal they are taken out; the log file keeps them as written. Every
 // line of the log file starts with the local date and time and the level:
@@ -22,11 +28,14 @@ public:
     static void Warning(std::string_view line);
     static void Error(std::string_view line);
     static void Write(LogLevel level, std::string_view line);
+    // Developer chatter at `level`: everywhere a line of that level goes, except stderr
+    // below the Info stderr level.
+    static void Developer(LogLevel level, std::string_view line);
     // A programming error: logs `line` as an error and stops the program at once.
     [[noreturn]] static void Fatal(std::string_view line);
 
     // Lines below this level are not written to stderr (the file and the recent list keep
-    // all). The default is Warning.
+    // all). The default is Warning. Developer chatter reaches stderr only at Info.
     static void SetStderrLevel(LogLevel level);
     // Whether stderr gets ANSI colours for colour tags (default: when it is a terminal).
     static void SetStderrColours(bool on);
@@ -42,6 +51,7 @@ public:
     struct Line {
         LogLevel level;
         std::string text;
+        bool developer = false;  // written through Developer
     };
     // The last few thousand lines, oldest first.
     static std::vector<Line> Recent();

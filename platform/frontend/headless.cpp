@@ -327,6 +327,43 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The words of a line after its command. Blanks separate words; a word that starts with
+// '#' starts a comment ('#' inside a word, as in a file name, is part of it). With
+// `quotes`, a word that starts with '"' runs to the closing '"', blanks and '#' included,
+// with \" and \\ standing for " and \ (any other backslash is kept), so a path with
+// blanks can be written. The error names what is wrong ("" when nothing is).
+std::string SplitWords(const std::string& line, size_t from, bool quotes, std::vector<std::string>& words) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    size_t i = from;
+    for (;;) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i >= line.size() || line[i] == '#') return "";
+        std::string w;
+        if (quotes && line[i] == '"') {
+            bool closed = false;
+            for (++i; i < line.size(); ++i) {
+                const char ch = line[i];
+                if (ch == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (ch == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+                w += line[i];
+            }
+            if (!closed) return "a quoted argument is not closed";
+            if (i < line.size() && !blank(line[i])) return "a closing quote must end its argument";
+        } else {
+            while (i < line.size() && !blank(line[i])) w += line[i++];
+        }
+        words.push_back(std::move(w));
+    }
+}
+
+}  // namespace
+
 Result<std::vector<ScriptCommand>> ParseScript(const std::string& text) {
     std::vector<ScriptCommand> out;
     std::istringstream in(text);
@@ -335,15 +372,16 @@ Result<std::vector<ScriptCommand>> ParseScript(const std::string& text) {
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
         ScriptCommand c;
         c.line = number;
         c.text = line;
-        if (!(words >> c.verb) || c.verb[0] == '#') continue;
-        // A word that starts with '#' starts a comment, after a command too ('#' inside a
-        // word, as in a file name, is part of it).
-        std::string w;
-        while (words >> w && w[0] != '#') c.args.push_back(w);
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        c.verb = line.substr(start, end - start);
+        // A callback's argument is the rest of the line as written, quotes and all.
+        if (std::string err = SplitWords(line, end, c.verb != "callback", c.args); !err.empty())
+            return Fail(LineError(c, err));
         if (std::string err = Check(c); !err.empty()) return Fail(LineError(c, err));
         out.push_back(std::move(c));
     }

@@ -17,7 +17,9 @@
 //                                              callback NAME with the rest of the line (one frame)
 //   screenshot PATH [SCALE]                    write the next rendered frame as PNG
 //   quit                                       stop here
-// Empty lines and lines starting with '#' are skipped. Coordinates are pixels of the
+// Empty lines and lines starting with '#' are skipped; a word starting with '#' ends the
+// line. An argument in double quotes keeps blanks and '#' ("/tmp/My Pictures/a b.jpg"),
+// with \" for a quote and \\ for a backslash; a callback's argument is taken as written. Coordinates are pixels of the
 // emulated screen, origin top-left as a user sees it. @NAME aims at the centre of the
 // collider of the one active object of that name, as the main camera sees it.
 #pragma once

@@ -15,6 +15,7 @@
 #include "app/scene_context.h"
 #include "core/kontrola_pocetni_ekran.h"
 #include "core/podesavanja.h"
+#include "localization/spisak_tekstova.h"
 #include "share/meni_za_deljenje.h"
 #include "platform/files/files.h"
 #include "platform/imaging/codec.h"
@@ -22,6 +23,7 @@
 #include "platform/device/desktop_share.h"
 #include "platform/device/device.h"
 #include "platform/device/notifications.h"
+#include "platform/engine/animation.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/particles.h"
@@ -62,42 +64,51 @@ bool Above(const eng::GameObject* a, const eng::GameObject* b) {  // a is b or o
 
 // Touch areas that are meant to lie under others: the strip's scroll area behind its
 // buttons, the crop screen's picture behind its zoom button (checked on its own below), the
-// full-screen touch blockers and the dialogs' dimmed backdrops.
+// full-screen touch blockers, the dialogs' dimmed backdrops and the first start's pages.
 bool Underlay(const eng::GameObject* o) {
     return o->name == "pozadina_za_kliktanje" || o->name == "Kolajder" || o->name == "kolajder_za_sliku" ||
            ((o->name == "pozadina" || o->name == "pozadina_dijaloga") && o->parent() &&
             o->parent()->name.find("Dijalog") != std::string::npos) ||
            // The share sheet's backdrop, and its card behind the rows and Cancel.
            (o->parent() && o->parent()->name == "sadrzaj" &&
-            (o->name == "pozadina" || o->name.rfind("karta_", 0) == 0));
+            (o->name == "pozadina" || o->name.rfind("karta_", 0) == 0)) ||
+           // The first start's pages, each a backdrop behind its own buttons.
+           (o->parent() && o->parent()->name == "SaglasnostEkran");
+}
+
+// The whole scene of the application on a w × h screen, headless, three frames run; the
+// data folder, pictures and share sheet in `dir`.
+void SagradiScenu(const std::string& dir, Shape shape, std::unique_ptr<eng::Engine>& engine,
+                  std::unique_ptr<SceneContext>& ctx) {
+    (void)eng::Prefs::Open("");
+    eng::Prefs::DeleteAll();
+    testsupport::InstallHeadlessDevice(dir, dir + "/pictures");
+    eng::ConfigureDesktopShare({true, dir});  // the share sheet offers every row
+    eng::CameraSystemOptions c;
+    c.choice = eng::CameraChoice::Synthetic;
+    eng::CameraSystem::Configure(c);
+    eng::EngineConfig cfg;
+    cfg.screenWidth = shape.w;
+    cfg.screenHeight = shape.h;
+    cfg.render = false;
+    engine = std::make_unique<eng::Engine>(cfg);
+    ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), shape.w, shape.h});
+    BuildScene(*ctx);
+    engine->scene().Load();
+    for (int i = 0; i < 3; ++i) engine->Frame();
+}
+
+void SrusiScenu(std::unique_ptr<eng::Engine>& engine) {
+    engine.reset();
+    eng::CameraSystem::Shutdown();
+    eng::ConfigureDesktopShare({true, ""});
+    eng::Prefs::Close();
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
 protected:
-    void SetUp() override {
-        (void)eng::Prefs::Open("");
-        eng::Prefs::DeleteAll();
-        testsupport::InstallHeadlessDevice(dir.path(), dir.path() + "/pictures");
-        eng::ConfigureDesktopShare({true, dir.path()});  // the share sheet offers every row
-        eng::CameraSystemOptions c;
-        c.choice = eng::CameraChoice::Synthetic;
-        eng::CameraSystem::Configure(c);
-        eng::EngineConfig cfg;
-        cfg.screenWidth = GetParam().w;
-        cfg.screenHeight = GetParam().h;
-        cfg.render = false;
-        engine = std::make_unique<eng::Engine>(cfg);
-        ctx = std::make_unique<SceneContext>(SceneContext{engine->scene(), GetParam().w, GetParam().h});
-        BuildScene(*ctx);
-        engine->scene().Load();
-        for (int i = 0; i < 3; ++i) engine->Frame();
-    }
-    void TearDown() override {
-        engine.reset();
-        eng::CameraSystem::Shutdown();
-        eng::ConfigureDesktopShare({true, ""});
-        eng::Prefs::Close();
-    }
+    void SetUp() override { SagradiScenu(dir.path(), GetParam(), engine, ctx); }
+    void TearDown() override { SrusiScenu(engine); }
 
     bool Tall() const { return float(GetParam().h) / float(GetParam().w) >= 2.0f; }
     float PixelsPerUnit() const { return float(GetParam().h) / (2 * eng::Camera::Main()->orthographicSize); }
@@ -266,11 +277,22 @@ TEST_P(ScreenShapes, EveryTouchAreaIsOnTheScreenAndApartFromTheOthers) {
     for (int i = 0; i < 10; ++i) engine->Frame();
     ExpectTouchAreasApart("settings", "Settings");
     engine->scene().Find("Settings")->SetActive(false);
-    for (const auto& [dijalog, dugmici] : {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}}) {
+    for (const auto& [dijalog, dugmici] :
+         {std::pair{"RateDijalog_1", 4}, {"RateDijalog_2", 3}, {"NoInternetDijalog", 2}, {"TimerDijalog", 5}}) {
         engine->scene().Find(dijalog)->SetActive(true);
         for (int i = 0; i < 3; ++i) engine->Frame();
         ExpectTouchAreasApart(dijalog, dijalog, dugmici);
         engine->scene().Find(dijalog)->SetActive(false);
+    }
+    // The first start's age question and consent form, each page alone.
+    eng::GameObject* saglasnost = engine->scene().Find("SaglasnostEkran");
+    ASSERT_NE(saglasnost, nullptr);
+    saglasnost->SetActive(true);
+    for (const auto& [strana, dugmici] : {std::pair{"EkranGodina", 3}, {"FormaSaglasnosti", 2}}) {
+        for (const char* druga : {"EkranGodina", "FormaSaglasnosti"}) saglasnost->Find(druga)->SetActive(false);
+        saglasnost->Find(strana)->SetActive(true);
+        for (int i = 0; i < 3; ++i) engine->Frame();
+        ExpectTouchAreasApart(strana, std::string("SaglasnostEkran/") + strana, dugmici);
     }
 }
 
@@ -299,6 +321,15 @@ const Nosilac kNosioci[] = {
     {"Settings/dugme_back", "PodesiPozicijuUIiPhoneX", Carries<PodesiPozicijuUIiPhoneX>},
     {"Settings/naslov", "PodesiPozicijuUIiPhoneX", Carries<PodesiPozicijuUIiPhoneX>},
     {"Galerija", "PodesiPozicijuUIiPhoneXObjekata", Carries<PodesiPozicijuUIiPhoneXObjekata>},
+    {"PocetniEkran/dugme_camera", "PodesiPozicijuTransformiPhoneX", Carries<PodesiPozicijuTransformiPhoneX>},
+    {"PocetniEkran/dugme_gallery", "PodesiPozicijuTransformiPhoneX", Carries<PodesiPozicijuTransformiPhoneX>},
+    {"PocetniEkran/dugme_more_apps", "PodesiPozicijuTransformiPhoneX", Carries<PodesiPozicijuTransformiPhoneX>},
+    {"PocetniEkran/pozadine_sjaja", "MainScreenButtonsPatchS8", Carries<MainScreenButtonsPatchS8>},
+    {"PocetniEkran/iskre", "ParticlesSortingLayers", Carries<ParticlesSortingLayers>},
+    {"PocetniEkran/iskre", "OkreciSe", Carries<OkreciSe>},
+    {"KameraEkran/leva_ivica", "LevoDesno", Carries<LevoDesno>},
+    {"CropEkran/leva_ivica", "LevoDesno", Carries<LevoDesno>},
+    {"KameraZaSliku/leva_ivica", "LevoDesno", Carries<LevoDesno>},
 };
 
 TEST_P(ScreenShapes, TheShapeComponentsDoTheirWorkWhereTheScreensCarryThem) {
@@ -308,6 +339,36 @@ TEST_P(ScreenShapes, TheShapeComponentsDoTheirWorkWhereTheScreensCarryThem) {
         }
     const bool visok = Tall();
     const float H = float(GetParam().h), ppu = PixelsPerUnit();
+
+    // Each animated title comes to rest on its screen's own title with the same words at the
+    // same size, in a language whose long words are drawn smaller: the hand-over at the end
+    // of a slide does not jump.
+    auto* spisak = Get("Spisak_Tekstova")->GetComponent<Spisak_Tekstova>();
+    spisak->Promeni_Jezik("Francuski");
+    for (const auto& [naslov, ekran] : {std::pair{"NaslovCrop", "CropEkran"}, {"NaslovCamera", "KameraEkran"},
+                                        {"NaslovPhoto", "KameraZaSliku"}, {"NaslovGallery", "Galerija"}}) {
+        eng::GameObject* n = Get(std::string("AnimacijeNaslova/") + naslov);
+        const eng::GameObject* cilj = Get(std::string(ekran) + "/Za_Animaciju_Naslova");
+        n->GetComponent<eng::Animator>()->Sample("naslov_s_leva", 10);
+        EXPECT_NEAR(n->worldPosition().x, cilj->worldPosition().x, 1e-3f) << naslov;
+        EXPECT_NEAR(n->worldPosition().y, cilj->worldPosition().y, 1e-3f) << naslov;
+        const auto *tekst = n->GetComponent<eng::TextLabel>(), *ciljTekst = cilj->GetComponent<eng::TextLabel>();
+        EXPECT_EQ(tekst->text, ciljTekst->text) << naslov;
+        EXPECT_FLOAT_EQ(tekst->characterSize * n->lossyScale().y, ciljTekst->characterSize * cilj->lossyScale().y)
+            << naslov;
+    }
+    spisak->Promeni_Jezik("Engleski");
+
+    // The start screen's buttons sit lower on tall screens, nearer the thumb, and stay
+    // there when the screen is switched on again.
+    for (int ukljucenje = 0; ukljucenje < 2; ++ukljucenje) {
+        EXPECT_NEAR(Get("PocetniEkran/dugme_camera")->localPosition.y, visok ? -1.4f : -1.05f, 1e-4f);
+        for (const char* ime : {"PocetniEkran/dugme_gallery", "PocetniEkran/dugme_more_apps"})
+            EXPECT_NEAR(Get(ime)->localPosition.y, visok ? -3.25f : -2.85f, 1e-4f) << ime;
+        Get("PocetniEkran")->SetActive(false);
+        Get("PocetniEkran")->SetActive(true);
+        engine->Frame();
+    }
 
     // Draw order: the start screen's sparks over the rest of the screen, its logo and
     // texts over the sparks, and the rating prompt over all of them.
@@ -398,6 +459,60 @@ TEST_P(ScreenShapes, TheShapeComponentsDoTheirWorkWhereTheScreensCarryThem) {
             EXPECT_NEAR(Get(ime)->localPosition.y, visok ? 4.2f : 4.45f, 1e-4f) << ime << ", opening " << otvaranje;
         engine->scene().Find("Settings")->SetActive(false);
     }
+}
+
+// Scenes built one after another in one process, as a rebuild for another screen does:
+// each takes its own screen's ratio for the once-per-run user-interface shifts, a tall one
+// after an ordinary one and an ordinary one after a tall one.
+TEST(ScreenShapesRebuilt, EachSceneTakesItsOwnScreenRatio) {
+    testsupport::ExpectError reminders{"NotificationTag"};
+    testsupport::TempDir dir;
+    for (const Shape s : {Shape{1080, 1920}, Shape{1080, 2400}, Shape{1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const bool visok = float(s.h) / float(s.w) >= 2.0f;
+        std::unique_ptr<eng::Engine> engine;
+        std::unique_ptr<SceneContext> ctx;
+        SagradiScenu(dir.path(), s, engine, ctx);
+        eng::Scene& scena = engine->scene();
+        scena.Find("Settings")->SetActive(true);
+        engine->Frame();
+        EXPECT_NEAR(scena.Find("Settings/dugme_back")->localPosition.y, visok ? 4.2f : 4.45f, 1e-4f);
+        scena.Find("Settings")->SetActive(false);
+        scena.Find("Galerija")->SetActive(true);  // its shifts apply when it first opens
+        EXPECT_NEAR(scena.Find("Galerija/ShareMeni")->localPosition.y, visok ? -2.5f : -2.95f, 1e-4f);
+        SrusiScenu(engine);
+    }
+}
+
+// The maker's other applications are offered on no screen to a user the consent flow
+// found under age, and on every screen to the others.
+TEST(ScreenShapesRebuilt, MoreAppsIsHiddenFromUnderAgeUsersOnEveryScreen) {
+    testsupport::ExpectError reminders{"NotificationTag"};
+    testsupport::TempDir dir;
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<SceneContext> ctx;
+    SagradiScenu(dir.path(), {1080, 1920}, engine, ctx);
+    std::vector<eng::GameObject*> dugmici;
+    engine->scene().ForEach([&](eng::GameObject* o) {
+        if (o->name == "dugme_more_apps" && o->Path().rfind("Settings/", 0) != 0) dugmici.push_back(o);
+    });
+    for (const char* ekran : {"PocetniEkran/", "KameraEkran/", "KameraZaSliku/", "Galerija/"})
+        EXPECT_TRUE(std::any_of(dugmici.begin(), dugmici.end(),
+                                [&](const eng::GameObject* o) { return o->Path().rfind(ekran, 0) == 0; }))
+            << ekran << " has no more-apps button";
+    for (const int godine : {12, 13}) {
+        eng::Prefs::SetInt("userAgePrefsKey", godine);
+        for (eng::GameObject* b : dugmici) {
+            // Its screen up, as when the user sees it.
+            std::vector<eng::GameObject*> preci;
+            for (eng::GameObject* o = b->parent(); o && o->parent(); o = o->parent()) preci.insert(preci.begin(), o);
+            for (eng::GameObject* o : preci) o->SetActive(true);
+            b->SetActive(false);
+            b->SetActive(true);
+            EXPECT_EQ(b->activeSelf(), godine >= 13) << b->Path() << " at age " << godine;
+        }
+    }
+    SrusiScenu(engine);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {

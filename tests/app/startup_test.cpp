@@ -122,4 +122,34 @@ TEST_F(Startup, DesktopLanguageOnTheFirstStartAndLanguageForOneRun) {
     EXPECT_NE(r.output.find("--language: unknown language"), std::string::npos) << r.output;
 }
 
+// A start at the default level: the developer record of the steps stays in the log file
+// (at its level), stderr tells the user only of what went wrong for them, and asking for
+// everything shows the record too.
+TEST_F(Startup, DeveloperChatterStaysInTheLogFile) {
+    std::ofstream(script_) << "frames 10\ntap @dugme_camera\nwait 1\nquit\n";
+    const std::string missing = (root_ / "missing.png").string();
+    const std::vector<std::string> args = {"--headless", "--camera", "image:" + missing, "--screen", "540x960",
+                                           "--data-dir", data_.string(), "--script", script_.string()};
+    const testsupport::AppRun r = testsupport::RunVelmora(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const char* chatter[] = {"[E] PROMENI JEZIK ECL - NEMA KLJUC", "[E] NotificationTag  VRACA SE ili ULAZU U IGRU",
+                             "[E] NotificationTag, CancelAllNotif", "[E] NotificationTag, ScheduleNotification: "};
+    const std::string log = testsupport::ReadFile((data_ / "velmora.log").string());
+    for (const char* line : chatter) {
+        EXPECT_EQ(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(r.err.find("NotificationTag"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[I] "), std::string::npos) << r.err;
+    // The camera that cannot open is the user's problem: it is on stderr.
+    EXPECT_NE(r.err.find("[E] kontrolaKamere: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+
+    auto all = args;
+    all.insert(all.end(), {"--log-level", "info"});
+    const testsupport::AppRun everything = testsupport::RunVelmora(all);
+    ASSERT_EQ(everything.status, 0) << everything.output;
+    EXPECT_NE(everything.err.find("[E] NotificationTag, CancelAllNotif"), std::string::npos) << everything.err;
+}
+
 }  // namespace

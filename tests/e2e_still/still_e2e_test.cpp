@@ -56,11 +56,14 @@ protected:
 };
 
 TEST_F(StillE2E, PickCropGradeCaptureAndBackAgain) {
-    const std::string pic = Picture("holiday.png");
+    // A name with blanks, a quote and a '#', written as a quoted argument.
+    const std::string pic = Picture("my holiday \"2026\" #1.png");
+    std::string quoted;
+    for (char ch : pic) quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
     const AppRun run = RunScript(dir,
                                  "tap @dugme_gallery\n"
                                  "wait 0.5\n"
-                                 "pick " + pic + "\n"
+                                 "pick \"" + quoted + "\"  # the picture\n"
                                  "wait 1\n"
                                  "screenshot " + dir / "crop_first.png" + "\n"
                                  "tap @dugme_zoom_in\n"

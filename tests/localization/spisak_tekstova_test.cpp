@@ -132,6 +132,9 @@ TEST_F(Katalog, DeviceLanguageActsOnceAndUnknownNamesGiveEnglish) {
 
 TEST_F(Katalog, CaseRulesScaleAndPositionNeverCompound) {
     Sastavi(kFixtures);
+    // A wrapped label keeps its lines as long on the screen as at its base scale.
+    auto* prelom = treci->GetComponent<eng::TextLabel>();
+    prelom->wrapWidth = 3;
     spisak->Promeni_Jezik("Dobar");
     ASSERT_TRUE(spisak->poslednja_primena_uspela);
     EXPECT_EQ(Tekst(prvi), "hELLO wORLD");
@@ -142,6 +145,8 @@ TEST_F(Katalog, CaseRulesScaleAndPositionNeverCompound) {
     EXPECT_FLOAT_EQ(spisak->tekstovi[0].offset_y, 9.0f);
     EXPECT_FLOAT_EQ(drugi->localScale.x, 4.0f);
     EXPECT_FLOAT_EQ(prvi->GetComponent<eng::TextLabel>()->lineSpacing, 1.5f);
+    EXPECT_FLOAT_EQ(prelom->wrapWidth, 1.5f);
+    EXPECT_FLOAT_EQ(prvi->GetComponent<eng::TextLabel>()->wrapWidth, 0.0f) << "a one-line label stays one line";
 
     // Another language in the same run starts from the same bases.
     spisak->Promeni_Jezik("Turski");
@@ -149,9 +154,11 @@ TEST_F(Katalog, CaseRulesScaleAndPositionNeverCompound) {
     EXPECT_FLOAT_EQ(prvi->localPosition.x, 0.75f);
     EXPECT_FLOAT_EQ(drugi->localScale.x, 1.0f);
     EXPECT_FLOAT_EQ(drugi->localScale.z, 0.5f);
+    EXPECT_FLOAT_EQ(prelom->wrapWidth, 6.0f);
     spisak->Promeni_Jezik("Dobar");
     EXPECT_FLOAT_EQ(prvi->localPosition.x, 1.5f);
     EXPECT_FLOAT_EQ(drugi->localScale.x, 4.0f);
+    EXPECT_FLOAT_EQ(prelom->wrapWidth, 1.5f);
 }
 
 TEST_F(Katalog, CapitalCaseFollowsTheLanguageAndCapsIsInvariant) {

@@ -1,10 +1,16 @@
 // The crop screen: fit, fill and zoom-out scales and the coverage they publish, the bounds
 // after a drag and a pinch, the crop button's press-slide-release, the remembered button,
 // re-entry at fit, the grid's flash, the zoom buttons' places, and pictures that cannot
-// be opened.
+// be opened, and the picture opened in the background while the screen waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/engine/renderers.h"
 #include "still/kontrola_grida.h"
@@ -317,6 +323,230 @@ TEST_F(StillScene, APictureThatCannotBeOpenedIsNeverShownAsTheOldOne) {
     EXPECT_TRUE(crop->SlikaPrava->activeSelf());
     EXPECT_FALSE(crop->obavestenje->activeSelf());
     EXPECT_TRUE(crop->dugme_crop->activeSelf());
+}
+
+// A decoder that holds each file until the test lets it go, so the test decides when a
+// decode in the background ends.
+class Gate {
+public:
+    eng::PictureLoader::Decoder Decoder() {
+        return [this](const std::string& path) {
+            {
+                std::unique_lock lock(mu_);
+                ++started_[path];
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return all_ || open_.count(path) > 0; });
+            }
+            auto r = eng::LoadPictureTexture(path);
+            {
+                std::lock_guard lock(mu_);
+                ++decoded_[path];
+            }
+            cv_.notify_all();
+            return r;
+        };
+    }
+    void Open(const std::string& path) {
+        {
+            std::lock_guard lock(mu_);
+            open_.insert(path);
+        }
+        cv_.notify_all();
+    }
+    void OpenAll() {
+        {
+            std::lock_guard lock(mu_);
+            all_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Whether the decode of `path` has begun, and whether it has ended (within a generous
+    // bound, for a loaded machine).
+    bool WaitStarted(const std::string& path) { return WaitFor(started_, path); }
+    bool WaitDecoded(const std::string& path) { return WaitFor(decoded_, path); }
+    // Whether it has ended by now.
+    bool Decoded(const std::string& path) {
+        std::lock_guard lock(mu_);
+        return decoded_[path] > 0;
+    }
+
+private:
+    bool WaitFor(std::map<std::string, int>& count, const std::string& path) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, std::chrono::seconds(60), [&] { return count[path] > 0; });
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::set<std::string> open_;
+    std::map<std::string, int> started_, decoded_;
+    bool all_ = false;
+};
+
+class CropDecoding : public StillScene {
+protected:
+    void TearDown() override {
+        gate.OpenAll();  // nothing stays held when the screen's loader goes
+        StillScene::TearDown();
+    }
+    void Start() {
+        realClock = true;
+        Build();
+        crop->dekoder = gate.Decoder();
+    }
+    std::string Shown() const {
+        const eng::TexturePtr& t = crop->finalalnaSlikaMat->mainTexture;
+        return t ? t->name : "";
+    }
+    // Frames, noting every picture the crop screen had on show.
+    void Watch(int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            if (!Shown().empty()) seen.insert(Shown());
+        }
+    }
+    // Frames until the picture is in (after its decode was let go).
+    bool Arrived() {
+        for (int i = 0; i < 5000 && crop->UcitavaSe(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Watch(1);
+        }
+        return !crop->UcitavaSe();
+    }
+    Gate gate;
+    std::set<std::string> seen;
+};
+
+TEST_F(CropDecoding, TheScreenWaitsForThePictureThenShowsIt) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300);
+    Choose(a);
+    ASSERT_TRUE(cropEkran->activeInHierarchy());
+    Watch(5);
+    ASSERT_TRUE(crop->UcitavaSe()) << "the decode is held: the frames went on without it";
+    EXPECT_EQ(Shown(), "");
+    EXPECT_FALSE(crop->SlikaPrava->activeSelf()) << "no picture while waiting";
+    EXPECT_FALSE(crop->obavestenje->activeSelf()) << "and no notice either";
+    // Nothing to crop or zoom yet: the screen stays and waits.
+    Key(eng::Key::C);
+    Tap(crop->dugme_crop);
+    EXPECT_TRUE(cropEkran->activeInHierarchy());
+    EXPECT_FALSE(slikaEkran->activeInHierarchy());
+    EXPECT_EQ(Podesavanja::trenutni_prelaz, Prelazi_Iz_Ekrana_U_Ekran::iz_intenta_u_crop);
+    Tap(crop->dugme_zoom_in);
+    EXPECT_TRUE(crop->dugme_zoom_in->activeSelf()) << "nothing to zoom";
+
+    gate.Open(a);
+    ASSERT_TRUE(Arrived());
+    EXPECT_EQ(Shown(), a);
+    EXPECT_EQ(crop->sirina_slike, 400);
+    EXPECT_EQ(crop->visina_slike, 300);
+    EXPECT_TRUE(crop->SlikaPrava->activeSelf());
+    ExpectNear(Scale(), {10, 7.5f, 1}, "fit once it is in");
+    Key(eng::Key::C);
+    EXPECT_TRUE(slikaEkran->activeInHierarchy()) << "now Crop goes on";
+}
+
+TEST_F(CropDecoding, BackWhileOpeningDropsThePicture) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300), b = Picture("b.png", 300, 400);
+    Choose(a);
+    ASSERT_TRUE(gate.WaitStarted(a));
+    Tap(crop->dugme_back);
+    EXPECT_FALSE(cropEkran->activeSelf()) << "back works while the picture is opened";
+    EXPECT_TRUE(pocetni->activeSelf());
+    EXPECT_TRUE(eng::PickerOpen());
+    EXPECT_FALSE(crop->UcitavaSe());
+    gate.Open(a);
+    ASSERT_TRUE(gate.WaitDecoded(a));
+    Watch(3);
+    gate.Open(b);
+    ASSERT_TRUE(eng::AnswerPendingPicker(b));
+    Watch(2);
+    ASSERT_TRUE(cropEkran->activeInHierarchy());
+    ASSERT_TRUE(Arrived());
+    EXPECT_EQ(Shown(), b);
+    EXPECT_EQ(crop->sirina_slike, 300);
+    EXPECT_EQ(seen.count(a), 0u) << "the dropped picture never showed";
+}
+
+// Back, then the same picture again while its first decode still runs: the first result
+// is dropped, and the new pick is not lost with it.
+TEST_F(CropDecoding, TheSamePictureAgainAfterBackArrives) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300);
+    Choose(a);
+    ASSERT_TRUE(gate.WaitStarted(a));
+    Tap(crop->dugme_back);
+    ASSERT_TRUE(eng::AnswerPendingPicker(a));
+    Watch(2);
+    ASSERT_TRUE(cropEkran->activeInHierarchy());
+    ASSERT_TRUE(crop->UcitavaSe());
+    gate.Open(a);
+    ASSERT_TRUE(Arrived()) << "the second pick of the same file is shown";
+    EXPECT_EQ(Shown(), a);
+    EXPECT_EQ(crop->sirina_slike, 400);
+}
+
+// The application ends while a picture is being opened: the scene goes first, the decode
+// ends after it, and its picture is freed with nothing left to show it on.
+TEST_F(CropDecoding, TheAppEndingMidDecodeWaitsForIt) {
+    Start();
+    const std::string a = Picture("a.png", 400, 300);
+    Choose(a);
+    ASSERT_TRUE(gate.WaitStarted(a));
+    std::thread kasnije([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Open(a);
+    });
+    engine->RemoveFrameHook(&hook);
+    engine.reset();
+    const bool gotovo = gate.Decoded(a);
+    kasnije.join();
+    EXPECT_TRUE(gotovo) << "the scene waited for the decode's end";
+}
+
+// A newer pick while a picture is still being opened: the newer one shows, the older one
+// never does, whether it comes through the picker or from another program.
+TEST_F(CropDecoding, TwoPicksInARowShowTheSecond) {
+    Start();
+    struct Route {
+        const char* name;
+        std::function<void(const std::string&)> pick;
+    };
+    const Route routes[] = {
+        {"the picker again", [&](const std::string& p) {
+             Key(eng::Key::Escape);
+             ASSERT_TRUE(eng::AnswerPendingPicker(p));
+         }},
+        {"another program", [&](const std::string& p) {
+             ASSERT_TRUE(Komunikacija::Pozovi("IzIntentaNekeDrugeAplikacije", p));
+         }},
+    };
+    int n = 0;
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        ++n;
+        const std::string first = Picture("first" + std::to_string(n) + ".png", 400, 300);
+        const std::string second = Picture("second" + std::to_string(n) + ".png", 300, 400);
+        if (n == 1) Choose(first);
+        else routes[0].pick(first);
+        Watch(2);
+        ASSERT_TRUE(crop->UcitavaSe());
+        ASSERT_TRUE(gate.WaitStarted(first));
+        r.pick(second);
+        Watch(2);
+        ASSERT_TRUE(cropEkran->activeInHierarchy());
+        ASSERT_TRUE(crop->UcitavaSe());
+        // The second waits behind the first, which ends after it was asked for.
+        gate.Open(second);
+        Watch(2);
+        gate.Open(first);
+        ASSERT_TRUE(gate.WaitDecoded(first));
+        ASSERT_TRUE(Arrived());
+        EXPECT_EQ(Shown(), second);
+        EXPECT_EQ(crop->sirina_slike, 300);
+        EXPECT_EQ(seen.count(first), 0u) << "the older pick never showed";
+    }
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ protected:
     kontrolaCropEkran* crop = nullptr;
     kontrolaKamereZaSlikuIzGalerijeUredjaja* slika = nullptr;
     eng::GameObject *cropEkran = nullptr, *slikaEkran = nullptr, *galerija = nullptr, *pocetni = nullptr;
+    // The window's clock (frames of 1/60 s that wait for nothing) instead of the fixed one.
+    bool realClock = false;
 
     void TearDown() override {
         if (engine) engine->RemoveFrameHook(&hook);
@@ -82,6 +84,7 @@ protected:
         cfg.screenHeight = h;
         cfg.render = render;
         cfg.renderThreads = 2;
+        cfg.fixedClock = !realClock;
         engine = std::make_unique<eng::Engine>(cfg);
         engine->AddFrameHook(&hook);
         ctx = std::make_unique<SceneContext>(engine->scene(), w, h);
@@ -119,7 +122,7 @@ protected:
     }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine->Frame();
+        for (int i = 0; i < n; ++i) engine->Frame(1.0 / 60);
     }
     void Seconds(double s) { Frames(int(s * 60 + 0.5)); }
     void Key(eng::Key k) {

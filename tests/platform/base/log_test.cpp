@@ -44,6 +44,49 @@ TEST(LogTest, StderrShowsWarningsByDefaultWithoutTags) {
     EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Info, "Chatter: <color=white>hidden</color>"));
 }
 
+// Developer chatter keeps its level everywhere but reaches stderr only when everything is
+// asked for; the user's problems keep reaching it from the stderr level up.
+TEST(LogTest, DeveloperChatterReachesStderrOnlyAtInfo) {
+    eng::Log::SetStderrColours(false);
+    struct Case { eng::LogLevel stderrLevel; const char* shown; };
+    const Case cases[] = {
+        {eng::LogLevel::Info, "[E] NotificationTag, CancelAllNotif\n[W] dev warning\n[I] dev info\n"
+                              "[E] Camera: cannot open\n[W] Files: read-only\n[I] Files: fine\n"},
+        {eng::LogLevel::Warning, "[E] Camera: cannot open\n[W] Files: read-only\n"},
+        {eng::LogLevel::Error, "[E] Camera: cannot open\n"},
+        {eng::LogLevel::Off, ""},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/velmora.log";
+    for (const Case& c : cases) {
+        eng::Log::ClearRecent();
+        ASSERT_TRUE(eng::Log::OpenFile(path));
+        eng::Log::SetStderrLevel(c.stderrLevel);
+        testsupport::ExpectError chatter("NotificationTag, CancelAllNotif");
+        testsupport::ExpectError real("Camera: cannot open");
+        testing::internal::CaptureStderr();
+        eng::Log::Developer(eng::LogLevel::Error, "NotificationTag, CancelAllNotif");
+        eng::Log::Developer(eng::LogLevel::Warning, "dev warning");
+        eng::Log::Developer(eng::LogLevel::Info, "dev info");
+        eng::Log::Error("Camera: cannot open");
+        eng::Log::Warning("Files: read-only");
+        eng::Log::Info("Files: fine");
+        const std::string shown = testing::internal::GetCapturedStderr();
+        eng::Log::SetStderrLevel(eng::LogLevel::Warning);
+        eng::Log::CloseFile();
+        EXPECT_EQ(shown, c.shown) << int(c.stderrLevel);
+        // The chatter keeps its level in the recent lines and in the file.
+        EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Error, "NotificationTag, CancelAllNotif"));
+        EXPECT_TRUE(eng::Log::Contains(eng::LogLevel::Warning, "dev warning"));
+    }
+    std::ifstream in(path);
+    std::string line;
+    int chatter = 0;
+    while (std::getline(in, line))
+        if (line.find("[E] NotificationTag, CancelAllNotif") != std::string::npos) ++chatter;
+    EXPECT_EQ(chatter, 4);
+}
+
 TEST(LogTest, EveryFileLineStartsWithTheLocalTime) {
     testsupport::TempDir dir;
     const std::string path = dir.path() + "/velmora.log";

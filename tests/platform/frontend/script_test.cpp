@@ -1,5 +1,5 @@
-// The headless script language: comments after a command, finger numbers in range, and
-// error messages that quote only the start of a long line.
+// The headless script language: comments after a command, quoted arguments, finger
+// numbers in range, and error messages that quote only the start of a long line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,43 @@ TEST(Script, CommentsAfterACommandAreIgnored) {
     EXPECT_EQ((*s)[0].args, (std::vector<std::string>{"10", "20"}));
     EXPECT_EQ((*s)[1].args, std::vector<std::string>{"0.5"});
     EXPECT_EQ((*s)[2].args, std::vector<std::string>{"/tmp/shot#1.png"});
+}
+
+// A quoted argument keeps blanks and '#'; \" and \\ stand for a quote and a backslash;
+// a callback's argument stays the rest of the line as written.
+TEST(Script, QuotedArguments) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;  // empty with an error
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(pick "/home/me/My Pictures/a b.jpg")", {"/home/me/My Pictures/a b.jpg"}, ""},
+        {R"(pick "/tmp/say \"hi\" #2.png"   # a comment after it)", {"/tmp/say \"hi\" #2.png"}, ""},
+        {R"(pick "C:\\dir\\x.png")", {"C:\\dir\\x.png"}, ""},
+        {R"(pick "a\nb")", {"a\\nb"}, ""},  // any other backslash is kept
+        {R"(pick "")", {""}, ""},
+        {R"(pick plain/path.png)", {"plain/path.png"}, ""},
+        {R"(pick a"b.png)", {"a\"b.png"}, ""},  // a quote inside a word is part of it
+        {R"(screenshot "/tmp/shot 1.png" 2)", {"/tmp/shot 1.png", "2"}, ""},
+        {R"(callback IzIntentaNekeDrugeAplikacije "/a b.jpg")", {"IzIntentaNekeDrugeAplikacije", "\"/a", "b.jpg\""}, ""},
+        {R"(pick "/tmp/open ended.png)", {}, "a quoted argument is not closed"},
+        {R"(pick "/tmp/x\")", {}, "a quoted argument is not closed"},
+        {R"(pick "/tmp/a"b)", {}, "a closing quote must end its argument"},
+        {R"(pick "/tmp/a b" "/tmp/c")", {}, "pick takes PATH or cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto s = eng::ParseScript(std::string(c.line) + "\n");
+        if (*c.error == '\0') {
+            ASSERT_TRUE(s.ok()) << s.error();
+            ASSERT_EQ(s->size(), 1u);
+            EXPECT_EQ((*s)[0].args, c.args);
+        } else {
+            ASSERT_FALSE(s.ok());
+            EXPECT_NE(s.error().find(std::string("script line 1: ") + c.error), std::string::npos) << s.error();
+        }
+    }
 }
 
 TEST(Script, FingerNumbersOutOfRangeAreErrors) {
