@@ -388,11 +388,16 @@ eng::Status GradeAndWriteJpeg(std::vector<uint8_t>& jpeg, const Setup& setup, en
     if (!error.empty()) return eng::Fail(error);
     std::vector<uint8_t>().swap(jpeg);
     if (translucent.load()) {
-        // Not what a JPEG gives; the RGB file written so far is dropped with `out`.
+        // Not what a JPEG gives: the RGB file made so far is dropped, the picture encoded
+        // again as a whole. An output that is not atomic has had nothing yet.
         held.clear();
-        out.value().reset();
         auto whole = eng::EncodePngCompact(pic, &pool);
         if (!whole) return eng::Fail(whole.error());
+        if (!file.Atomic()) {
+            if (auto st = file.Write(whole.value()); !st) return st;
+            return file.Commit();
+        }
+        out.value().reset();
         return fx_files::WriteOutput(output, whole.value());
     }
     auto tail = writer.Finish();
