@@ -21,6 +21,7 @@
 #include "app/scene_context.h"
 #include "camera/kontrola_kamere.h"
 #include "core/komunikacija.h"
+#include "settings/notifikacije.h"
 #include "settings/saglasnost.h"
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
@@ -189,7 +190,8 @@ int main(int argc, char** argv) {
     Saglasnost::pitanjaNaPrvomPokretanju = profile.firstStartQuestions.value_or(!headless);
     if (profile.clockStart) {
         // The profile's clock: its start moment plus the run's own time, for every "now"
-        // the application stores or compares (first start, rating wait, picture names).
+        // the application stores or compares (first start, rating wait, picture names,
+        // the reminders' evenings).
         const auto start = std::chrono::system_clock::from_time_t(std::time_t(*profile.clockStart));
         auto sada = [start] {
             return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
         };
         Komunikacija::Sada = sada;
         kontrolaKamere::Sada = sada;
+        Notifikacije::Sada = sada;
     }
     if (opt.demo) dev.picturesDir = DemoAlbumDir(data);
     eng::Device::Install(eng::MakeDesktopDevice(dev));

@@ -28,6 +28,17 @@ struct MeraTeksta {
     bool staje() const;
 };
 
+// The screen shapes every text must fit on: phones from 5:3 to 21:9 and tablets. The
+// tallest are the narrowest in world units (the main camera shows 10 units of height), so
+// their boxes that follow the screen's width are the tightest.
+struct EkranZaTekstove {
+    int w, h;
+};
+inline constexpr EkranZaTekstove kEkraniZaTekstove[] = {
+    {1080, 1920}, {1080, 2160}, {1080, 2400}, {1080, 2520}, {1440, 3200},
+    {1080, 1800}, {800, 1280},  {768, 1024},  {1536, 2048},
+};
+
 // Every localised entry with a box, on a screen of screenWidth × screenHeight pixels
 // (the main camera shows 10 world units of height).
 std::vector<MeraTeksta> IzmeriTekstove(const Spisak_Tekstova& spisak, int screenWidth, int screenHeight);

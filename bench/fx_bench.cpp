@@ -3,7 +3,9 @@
 //     graded with effect 1 and its vignette and written as PNG: the tool with all threads
 //     and with one, against the way it worked before (one thread grading the whole picture,
 //     the capture path's RGBA PNG writer), done here in-process;
-//   - peak memory of the tool on a 48-megapixel JPEG (8000x6000), in bytes per pixel.
+//   - the same 12 MP conversion with all threads against the tool's own single thread;
+//   - peak memory of the tool on a 48-megapixel JPEG (8000x6000) in bytes per pixel, on
+//     one thread and on all.
 // Counters: "time_ratio" (ours / before: below 1 is faster) and "bytes_per_pixel".
 #include <benchmark/benchmark.h>
 
@@ -44,10 +46,16 @@ struct Work {
         if (!photo || photo->width < 4000 || photo->height < 3000) return;
         eng::Image crop(4000, 3000);
         for (int y = 0; y < 3000; ++y) std::memcpy(crop.row(y), photo->at(0, y), 4000 * 4);
-        // 48 MP: the crop doubled in each direction (each pixel four times).
+        // 48 MP: the crop four times, as it is, mirrored, upside down and turned half
+        // round, so every pixel is a photograph's own and the PNG is as large as a real
+        // 48 MP photograph's (a crop doubled in each direction would pack four times
+        // better and understate the memory its compressed bytes take).
         eng::Image big(8000, 6000);
         for (int y = 0; y < 6000; ++y)
-            for (int x = 0; x < 8000; ++x) std::memcpy(big.at(x, y), crop.at(x / 2, y / 2), 4);
+            for (int x = 0; x < 8000; ++x) {
+                const int cx = x < 4000 ? x : 7999 - x, cy = y < 3000 ? y : 5999 - y;
+                std::memcpy(big.at(x, y), crop.at(cx, cy), 4);
+            }
         jpeg12 = dir + "/photo12.jpg";
         jpeg48 = dir + "/photo48.jpg";
         auto a = eng::EncodeJpeg(crop), b = eng::EncodeJpeg(big);
@@ -129,17 +137,20 @@ void BM_Fx12MP_Tool(benchmark::State& state) {
 }
 BENCHMARK(BM_Fx12MP_Tool)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Arg: threads (0: all).
 void BM_Fx48MP_Memory(benchmark::State& state) {
     Work& w = W();
     if (!w.ok) return state.SkipWithError("no photograph (mate-backgrounds) or no temporary folder");
+    std::vector<std::string> args = {"--effect", "1", w.jpeg48, "-o", w.dir + "/big.png"};
+    if (state.range(0) > 0) args.insert(args.begin(), {"--threads", std::to_string(state.range(0))});
     long rss = 0;
     for (auto _ : state)
-        if (RunTool({"--effect", "1", w.jpeg48, "-o", w.dir + "/big.png"}, rss) != 0)
-            return state.SkipWithError("velmora-fx failed");
+        if (RunTool(args, rss) != 0) return state.SkipWithError("velmora-fx failed");
     state.counters["bytes_per_pixel"] = double(rss) / 48e6;
-    std::printf("velmora-fx on 48 MP: peak %.0f MB, %.2f bytes per pixel\n", double(rss) / 1e6, double(rss) / 48e6);
+    std::printf("velmora-fx on 48 MP, %s: peak %.0f MB, %.2f bytes per pixel\n",
+                state.range(0) == 1 ? "one thread" : "all threads", double(rss) / 1e6, double(rss) / 48e6);
 }
-BENCHMARK(BM_Fx48MP_Memory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Fx48MP_Memory)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 struct Summary {
     ~Summary() {
@@ -149,6 +160,8 @@ struct Summary {
             if (g_ms.count(k))
                 std::printf("  %-9s %8.1f ms = %.2fx the earlier single-thread time (%.1f ms)\n", k, g_ms[k],
                             g_ms[k] / g_ms["before"], g_ms["before"]);
+        if (g_ms.count("tool-1") && g_ms.count("tool-all"))
+            std::printf("  all threads take %.2fx the tool's own single-thread time\n", g_ms["tool-all"] / g_ms["tool-1"]);
         std::fflush(stdout);
     }
 } g_summary;

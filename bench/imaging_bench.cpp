@@ -8,17 +8,20 @@
 // Files::WriteAll so the codecs are what differs.
 // Encode: the square alone, every level against libpng's default.
 // Page turn: decoding a saved 1080x1077 picture (PngLevel::Fast), ours against libpng.
-// Wallpapers: real photographs and flat graphics (Debian's mate-backgrounds, installed by
-// scripts/install-deps) encoded by the compact writer velmora-fx uses, on one thread and
-// on all, against libpng's default writing the same colour type (RGB when opaque).
+// Wallpapers: real photographs and flat graphics (Debian's mate-backgrounds and the sample
+// photographs, both installed by scripts/install-deps) encoded by the compact writer
+// velmora-fx uses, on one thread and on all, against libpng's default writing the same
+// colour type (RGB when opaque).
 //
 // Counters: "bytes" (file size), "time_ratio" (libpng's time / ours) and "size_ratio"
-// (our file / libpng's file). A summary line with the ratios is printed at the end.
+// (our file / libpng's file). A summary with the ratios, and a table of each wallpaper's
+// own, is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -267,6 +270,9 @@ bool AllOpaque(const Image& img) {
     return true;
 }
 
+// The sample photographs scripts/install-deps unpacks (a portrait, rooms, a pet, a street).
+const std::string kTestPhotos = "/usr/local/share/velmora/test-photos/";
+
 // The pictures of one kind that are installed (photographs: 0, graphics: 1).
 const std::vector<Wallpaper>& Wallpapers(int kind) {
     static std::vector<Wallpaper> sets[2];
@@ -274,15 +280,16 @@ const std::vector<Wallpaper>& Wallpapers(int kind) {
         const std::string dir = "/usr/share/backgrounds/mate/";
         const std::vector<std::string> names[2] = {
             {"nature/LadyBird.jpg", "nature/Storm.jpg", "nature/Garden.jpg", "nature/RainDrops.jpg", "nature/Wood.jpg",
-             "nature/Aqua.jpg", "abstract/Elephants.jpg"},
+             "nature/Aqua.jpg", "abstract/Elephants.jpg", kTestPhotos + "astronaut.png", kTestPhotos + "coffee.png",
+             kTestPhotos + "chelsea.png", kTestPhotos + "motorcycle_left.png"},
             {"desktop/Stripes.png", "abstract/Flow.png", "abstract/Gulp.png", "desktop/Ubuntu-Mate-Cold-no-logo.png",
              "desktop/Float-into-MATE.png", "abstract/Silk.png", "desktop/GreenTraditional.jpg"}};
         for (int k = 0; k < 2; ++k)
             for (const auto& f : names[k]) {
-                auto img = eng::LoadImageFile(dir + f);
+                auto img = eng::LoadImageFile(f[0] == '/' ? f : dir + f);
                 if (!img) continue;
                 const bool opaque = AllOpaque(img.value());
-                sets[k].push_back({f, std::move(img.value()), opaque});
+                sets[k].push_back({f.substr(f.find_last_of('/', f.find_last_of('/') - 1) + 1), std::move(img.value()), opaque});
             }
         return true;
     }();
@@ -291,6 +298,26 @@ const std::vector<Wallpaper>& Wallpapers(int kind) {
 }
 
 const char* KindName(int kind) { return kind == 0 ? "photos" : "graphics"; }
+
+// Each picture's own figures, per encoder ("libpng", "compact-1t", "compact-all"): the
+// time of every encode, the median printed, and the file size.
+struct PictureRuns {
+    std::vector<double> ms;
+    size_t bytes = 0;
+    void Add(Clock::time_point t0, size_t size) {
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        bytes = size;
+    }
+    double Median() const {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+};
+std::map<std::string, std::map<std::string, PictureRuns>> g_pictures[2];  // kind, name, encoder
+PictureRuns& PerPicture(int kind, const std::string& name, const std::string& encoder) {
+    return g_pictures[kind][name][encoder];
+}
 
 void BM_EncodeWallpapers_Libpng(benchmark::State& state) {
     const int kind = int(state.range(0));
@@ -303,7 +330,9 @@ void BM_EncodeWallpapers_Libpng(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         for (const auto& w : set) {
+            const auto s0 = Clock::now();
             if (!LibpngEncodeDefault(w.img, png, w.opaque)) return state.SkipWithError("libpng encode failed");
+            PerPicture(kind, w.name, "libpng").Add(s0, png.size());
             bytes += double(png.size());
         }
     }
@@ -324,9 +353,13 @@ void BM_EncodeWallpapers_Compact(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         for (const auto& w : set) {
+            const auto s0 = Clock::now();
             auto png = eng::EncodePngCompact(w.img, &pool);
             if (!png) return state.SkipWithError(png.error().c_str());
-            for (const auto& p : *png) bytes += double(p.size());
+            size_t size = 0;
+            for (const auto& p : *png) size += p.size();
+            PerPicture(kind, w.name, key.substr(11, key.find('/', 11) - 11)).Add(s0, size);
+            bytes += double(size);
         }
     }
     Record(state, key, t0, bytes);
@@ -363,6 +396,19 @@ struct Summary {
             const std::string ref = std::string("wallpapers/libpng/") + kind;
             line((std::string("wallpaper ") + kind + " 1 thread").c_str(), std::string("wallpapers/compact-1t/") + kind, ref, true);
             line((std::string("wallpaper ") + kind + " all").c_str(), std::string("wallpapers/compact-all/") + kind, ref, true);
+        }
+        for (int kind = 0; kind < 2; ++kind) {
+            if (g_pictures[kind].empty()) continue;
+            std::printf("%s, each against libpng's default (median ms; size ratio, speed ratio on one thread):\n",
+                        KindName(kind));
+            for (auto& [name, runs] : g_pictures[kind]) {
+                const PictureRuns& ref = runs["libpng"];
+                const PictureRuns& one = runs["compact-1t"];
+                if (ref.ms.empty() || one.ms.empty() || one.Median() <= 0) continue;
+                std::printf("  %-38s libpng %9zu B %8.1f ms | ours %9zu B %7.1f ms | size %.3fx, %5.1fx faster\n",
+                            name.c_str(), ref.bytes, ref.Median(), one.bytes, one.Median(),
+                            double(one.bytes) / double(ref.bytes), ref.Median() / one.Median());
+            }
         }
         std::fflush(stdout);
     }

@@ -3,10 +3,10 @@
 //
 //   fit_texts assets/Lokalizacija
 //
-// It builds the whole scene headless at 1080 × 1920 and 1080 × 2400, puts every language
-// in at scale 1, measures each catalogued label with the renderer's layout and writes the
-// largest scale (at most 1, in hundredths) at which the text fits all of its boxes into
-// the first attribute of that text. A one-line label grows and shrinks as a whole, so one
+// It builds the whole scene headless on every screen shape of kEkraniZaTekstove (ordinary,
+// tall and tablet screens), puts every language in at scale 1, measures each catalogued
+// label with the renderer's layout and writes the largest scale (at most 1, in hundredths)
+// at which the text fits all of its boxes into the first attribute of that text. A one-line label grows and shrinks as a whole, so one
 // measure gives its scale; a wrapped label keeps its line length on the screen and takes
 // fewer lines as it shrinks, so its scale is searched for, a hundredth at a time from the
 // top. Everything else in the files stays as it is.
@@ -76,9 +76,8 @@ int main(int argc, char** argv) {
     };
 
     std::map<std::string, std::map<int, float>> skale;  // language → text → scale
-    const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
-    for (const auto& e : ekrani) {
-        ScenaZaTekstove scena(e[0], e[1], tmp.string());
+    for (const EkranZaTekstove& e : kEkraniZaTekstove) {
+        ScenaZaTekstove scena(e.w, e.h, tmp.string());
         Spisak_Tekstova* spisak = scena.spisak;
         if (!spisak) return 1;
         spisak->folder_resursa = (tmp / "jezici").string();
@@ -90,7 +89,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "fit_texts: %s cannot be applied\n", ime.c_str());
                     std::exit(1);
                 }
-                return IzmeriTekstove(*spisak, e[0], e[1]);
+                return IzmeriTekstove(*spisak, e.w, e.h);
             };
             // The Thai font's tall line leaves its letters small: they may grow a little.
             const float najvise = ime == "Tajlandski" ? 1.4f : 1.0f;

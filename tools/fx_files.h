@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -93,70 +94,101 @@ inline bool WriteFd(int fd, std::span<const uint8_t> data, int& err) {
     return true;
 }
 
-inline eng::Status WritePiecesToFd(int fd, const std::vector<std::vector<uint8_t>>& pieces, const std::string& name) {
-    int err = 0;
-    for (const auto& p : pieces)
-        if (!WriteFd(fd, p, err)) return eng::Fail("cannot write " + name + ": " + ErrnoText(err));
-    return {};
-}
+// An output being written: to standard output ("-"), straight into a FIFO or device,
+// or into a temporary file that Commit renames over the target (Atomic(): nothing
+// appears at the target before Commit). Dropped without Commit, the temporary goes.
+class OutputFile {
+public:
+    static eng::Result<std::unique_ptr<OutputFile>> Open(const std::string& path) {
+        std::unique_ptr<OutputFile> f(new OutputFile(path));
+        if (path == "-") {
+            f->fd_ = STDOUT_FILENO;
+            f->name_ = "standard output";
+            return f;
+        }
+        auto resolved = ResolveOutput(path);
+        if (!resolved) return eng::Fail(resolved.error());
+        f->target_ = resolved.value();
+        std::string why;
+        const OutputKind kind = KindOf(f->target_, why);
+        if (kind == OutputKind::Refused) return eng::Fail("will not write " + path + ": it " + why);
+        if (kind == OutputKind::Stream) {
+            f->fd_ = ::open(f->target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (f->fd_ < 0) return eng::Fail("cannot open " + path + ": " + ErrnoText(errno));
+            f->owned_ = true;
+            return f;
+        }
+        const std::filesystem::path t = f->target_;
+        const std::string dir = t.has_parent_path() ? t.parent_path().string() : ".";
+        std::string temp = dir + "/.velmora-fx-XXXXXX.tmp";
+        std::vector<char> tmpl(temp.begin(), temp.end());
+        tmpl.push_back('\0');
+        f->fd_ = ::mkstemps(tmpl.data(), 4);
+        if (f->fd_ < 0) return eng::Fail("cannot write " + path + ": " + ErrnoText(errno));
+        f->owned_ = true;
+        f->temp_ = tmpl.data();
+        // mkstemp makes the file private; a new picture gets the usual mode, a replaced
+        // one keeps its own.
+        struct stat old;
+        mode_t mode;
+        if (kind == OutputKind::Regular && ::stat(f->target_.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(f->fd_, mode) != 0) return eng::Fail(f->Failed(errno));
+        return f;
+    }
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (owned_) ::close(fd_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+
+    bool Atomic() const { return !temp_.empty(); }
+
+    eng::Status Write(const std::vector<std::vector<uint8_t>>& pieces) {
+        int err = 0;
+        for (const auto& p : pieces)
+            if (!WriteFd(fd_, p, err)) return eng::Fail(temp_.empty() ? "cannot write " + name_ + ": " + ErrnoText(err) : Failed(err));
+        return {};
+    }
+
+    eng::Status Commit() {
+        if (temp_.empty()) {
+            if (owned_) {
+                owned_ = false;
+                ::close(fd_);
+            }
+            return {};
+        }
+        if (::fsync(fd_) != 0) return eng::Fail(Failed(errno));
+        owned_ = false;
+        if (::close(fd_) != 0) return eng::Fail(Failed(errno));
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) return eng::Fail(Failed(errno));
+        temp_.clear();
+        return {};
+    }
+
+private:
+    explicit OutputFile(const std::string& path) : name_(path) {}
+    std::string Failed(int e) const { return "cannot write " + name_ + ": " + ErrnoText(e); }
+
+    std::string name_, target_, temp_;
+    int fd_ = -1;
+    bool owned_ = false;  // fd_ is closed here
+};
 
 // Writes the pieces, one after the other, as the file at `path` ("-": standard output).
 inline eng::Status WriteOutput(const std::string& path, const std::vector<std::vector<uint8_t>>& pieces) {
-    if (path == "-") return WritePiecesToFd(STDOUT_FILENO, pieces, "standard output");
-    auto resolved = ResolveOutput(path);
-    if (!resolved) return eng::Fail(resolved.error());
-    const std::string target = resolved.value();
-    std::string why;
-    const OutputKind kind = KindOf(target, why);
-    if (kind == OutputKind::Refused) return eng::Fail("will not write " + path + ": it " + why);
-    if (kind == OutputKind::Stream) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return eng::Fail("cannot open " + path + ": " + ErrnoText(errno));
-        eng::Status st = WritePiecesToFd(fd, pieces, path);
-        ::close(fd);
-        return st;
-    }
-
-    const std::filesystem::path t = target;
-    const std::string dir = t.has_parent_path() ? t.parent_path().string() : ".";
-    std::string temp = dir + "/.velmora-fx-XXXXXX.tmp";
-    std::vector<char> tmpl(temp.begin(), temp.end());
-    tmpl.push_back('\0');
-    const int fd = ::mkstemps(tmpl.data(), 4);
-    if (fd < 0) return eng::Fail("cannot write " + path + ": " + ErrnoText(errno));
-    temp = tmpl.data();
-    auto fail = [&](int e) -> eng::Status {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return eng::Fail("cannot write " + path + ": " + ErrnoText(e));
-    };
-    // mkstemp makes the file private; a new picture gets the usual mode, a replaced one
-    // keeps its own.
-    struct stat old;
-    mode_t mode;
-    if (kind == OutputKind::Regular && ::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-    int err = 0;
-    for (const auto& p : pieces)
-        if (!WriteFd(fd, p, err)) return fail(err);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return eng::Fail("cannot write " + path + ": " + ErrnoText(e));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return eng::Fail("cannot write " + path + ": " + ErrnoText(e));
-    }
-    return {};
+    auto file = OutputFile::Open(path);
+    if (!file) return eng::Fail(file.error());
+    if (auto st = file.value()->Write(pieces); !st) return st;
+    return file.value()->Commit();
 }
 
 // ---- memory for pictures ------------------------------------------------------------

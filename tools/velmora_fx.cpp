@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <iterator>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,9 @@
 #include "platform/grading/grading.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/image_probe.h"
+#include "platform/imaging/jpeg_rows.h"
 #include "platform/imaging/jpeg_writer.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/png_compact.h"
 #include "platform/text/font.h"
 #include "platform/text/glyph_cache.h"
@@ -235,28 +239,176 @@ struct Setup {
     int quality = eng::kDefaultJpegQuality;
 };
 
-// The effect on the picture in bands of rows: each band is graded, gets its part of the
-// overlay and, below full strength, is mixed with its own original rows, so the original
-// never needs a copy of the whole picture.
-void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
+// The effect on rows [y0, y1): graded, given their part of the overlay and, below full
+// strength, mixed with their own original rows, so the original never needs a copy of
+// the whole picture.
+void ApplyLookRows(Image& pic, const Setup& s, int y0, int y1) {
     const int k = int(std::lround(std::clamp(s.strength, 0.0f, 1.0f) * 256));
-    if (k == 0) return;
+    if (k == 0 || y1 <= y0) return;
+    thread_local std::vector<uint8_t> original;
+    const size_t bytes = size_t(y1 - y0) * pic.stride();
+    if (k < 256) original.assign(pic.row(y0), pic.row(y0) + bytes);
+    eng::GradeImage(pic, {0, y0, pic.width, y1 - y0}, *s.lut, nullptr);
+    if (s.overlay) overlay_blend::BlendOverlay(pic, *s.overlay, y0, y1);
+    if (k < 256) {
+        uint8_t* p = pic.row(y0);
+        for (size_t i = 0; i < bytes; ++i) p[i] = uint8_t((original[i] * (256 - k) + p[i] * k + 128) >> 8);
+    }
+}
+
+// The effect on the whole picture, in bands of rows over the pool's threads.
+void ApplyLook(Image& pic, const Setup& s, eng::ThreadPool* pool) {
     constexpr int kBandRows = 32;
     const int bands = (pic.height + kBandRows - 1) / kBandRows;
-    auto band = [&](int b, int) {
-        const int y0 = b * kBandRows, y1 = std::min(pic.height, y0 + kBandRows);
-        thread_local std::vector<uint8_t> original;
-        const size_t bytes = size_t(y1 - y0) * pic.stride();
-        if (k < 256) original.assign(pic.row(y0), pic.row(y0) + bytes);
-        eng::GradeImage(pic, {0, y0, pic.width, y1 - y0}, *s.lut, nullptr);
-        if (s.overlay) overlay_blend::BlendOverlay(pic, *s.overlay, y0, y1);
-        if (k < 256) {
-            uint8_t* p = pic.row(y0);
-            for (size_t i = 0; i < bytes; ++i) p[i] = uint8_t((original[i] * (256 - k) + p[i] * k + 128) >> 8);
-        }
-    };
+    auto band = [&](int b, int) { ApplyLookRows(pic, s, b * kBandRows, std::min(pic.height, (b + 1) * kBandRows)); };
     if (pool && pool->size() > 1) pool->ParallelFor(bands, band);
     else for (int b = 0; b < bands; ++b) band(b, bands);
+}
+
+// One JPEG to PNG with every thread at once, written to `output`. Decoding is the one
+// step that cannot be split, so it runs alongside the rest: each band of rows, once
+// decoded, is graded, and once it and the band above are graded, it is filtered and
+// compressed; compressed bands go to the file in order as soon as the ones before them
+// are there, so the file's bytes are never all held at once (an output that is not
+// written atomically, standard output or a FIFO, gets them all at the end, so that a
+// picture that fails to decode writes nothing there). Any thread does whichever step is
+// ready: decoding first (it paces everything else), then writing and compressing (which
+// free memory), then grading; with one thread the steps simply take turns. Nothing is
+// copied, and the pool's threads are all there is.
+// `jpeg` is stored upright (no EXIF turn) and the result is opaque; a picture that is not
+// (it cannot be, from a JPEG, but the check is cheap) is encoded again as a whole.
+eng::Status GradeAndWriteJpeg(std::vector<uint8_t>& jpeg, const Setup& setup, eng::ThreadPool& pool,
+                              const std::string& output) {
+    auto opened = eng::JpegRowReader::Open(jpeg);
+    if (!opened) return eng::Fail(opened.error());
+    eng::JpegRowReader& reader = *opened.value();
+    Image pic;
+    try {
+        pic.Resize(reader.width(), reader.height());
+    } catch (const std::exception&) {
+        return eng::Fail("out of memory for a " + std::to_string(reader.width()) + "x" + std::to_string(reader.height()) +
+                         " picture");
+    }
+    auto out = fx_files::OutputFile::Open(output);
+    if (!out) return eng::Fail(out.error());
+    fx_files::OutputFile& file = *out.value();
+    eng::PngBandWriter writer(pic, true, pool.size());
+    const int bands = writer.bands();
+    // Bands are decoded in order, so the ones ready for grading are [nextGrade..decoded);
+    // a band is ready for compressing once it and the band above are graded, and the
+    // thread that grades the later of the two queues it. Bands [0, encoded) are all
+    // compressed, and [0, written) handed to the file by one thread at a time. Every step
+    // holds the lock only to take or hand over work, so the decoder, which paces
+    // everything, never waits long.
+    std::mutex mu;
+    std::condition_variable changed;
+    int decoded = 0, nextGrade = 0, encoded = 0, written = 0;
+    bool decoding = false, writing = false;
+    std::vector<bool> isGraded(size_t(bands), false), isEncoded(size_t(bands), false);
+    std::vector<int> toEncode;
+    std::string error;
+    std::atomic<bool> translucent{false};
+    eng::BytePieces held;  // what a non-atomic output gets at the end
+    auto worker = [&](int, int) {
+        std::unique_lock<std::mutex> lock(mu);
+        for (;;) {
+            if (!error.empty() || written == bands) return;
+            if (!decoding && decoded < bands) {
+                // The decoder keeps decoding to the end, in one thread's caches.
+                decoding = true;
+                while (decoded < bands && error.empty()) {
+                    const int b = decoded;
+                    lock.unlock();
+                    eng::Status st = reader.ReadRows(pic, writer.BandBegin(b + 1) - writer.BandBegin(b));
+                    lock.lock();
+                    if (!st) {
+                        error = st.error();
+                        changed.notify_all();
+                    } else {
+                        ++decoded;
+                        changed.notify_one();
+                    }
+                }
+                decoding = false;
+                continue;
+            }
+            if (!writing && written < encoded) {
+                writing = true;
+                eng::BytePieces ready;
+                const bool ok = writer.TakeReady(encoded, ready);
+                const int upTo = encoded;
+                lock.unlock();
+                eng::Status st = ok ? eng::Status() : eng::Status(eng::Fail("Png: out of memory or compression failed"));
+                if (st && file.Atomic()) st = file.Write(ready);
+                else if (st) std::move(ready.begin(), ready.end(), std::back_inserter(held));
+                ready.clear();
+                lock.lock();
+                writing = false;
+                if (!st) error = st.error();
+                written = upTo;
+                if (!error.empty() || written == bands) changed.notify_all();
+                continue;
+            }
+            if (!toEncode.empty()) {
+                const int b = toEncode.back();
+                toEncode.pop_back();
+                lock.unlock();
+                writer.EncodeBand(b);
+                lock.lock();
+                isEncoded[size_t(b)] = true;
+                const int before = encoded;
+                while (encoded < bands && isEncoded[size_t(encoded)]) ++encoded;
+                if (encoded > before && writing) changed.notify_one();  // for after this write
+                continue;
+            }
+            if (nextGrade < decoded) {
+                const int g = nextGrade++;
+                lock.unlock();
+                const int y0 = writer.BandBegin(g), y1 = writer.BandBegin(g + 1);
+                ApplyLookRows(pic, setup, y0, y1);
+                for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
+                    const uint8_t* r = pic.row(y);
+                    uint8_t all = 255;
+                    for (int x = 0; x < pic.width; ++x) all &= r[4 * x + 3];
+                    if (all != 255) translucent.store(true);
+                }
+                lock.lock();
+                isGraded[size_t(g)] = true;
+                if (g == 0 || isGraded[size_t(g - 1)]) toEncode.push_back(g);
+                if (g + 1 < bands && isGraded[size_t(g + 1)]) {
+                    toEncode.push_back(g + 1);
+                    changed.notify_one();  // two to do: this thread takes one
+                }
+                continue;
+            }
+            changed.wait(lock);
+        }
+    };
+    pool.ParallelFor(pool.size(), worker);
+    if (!error.empty()) return eng::Fail(error);
+    std::vector<uint8_t>().swap(jpeg);
+    if (translucent.load()) {
+        // Not what a JPEG gives: the RGB file made so far is dropped, the picture encoded
+        // again as a whole. An output that is not atomic has had nothing yet.
+        held.clear();
+        auto whole = eng::EncodePngCompact(pic, &pool);
+        if (!whole) return eng::Fail(whole.error());
+        if (!file.Atomic()) {
+            if (auto st = file.Write(whole.value()); !st) return st;
+            return file.Commit();
+        }
+        out.value().reset();
+        return fx_files::WriteOutput(output, whole.value());
+    }
+    auto tail = writer.Finish();
+    if (!tail) return eng::Fail(tail.error());
+    if (!file.Atomic()) {
+        std::move(tail.value().begin(), tail.value().end(), std::back_inserter(held));
+        if (auto st = file.Write(held); !st) return st;
+    } else if (auto st = file.Write(tail.value()); !st) {
+        return st;
+    }
+    return file.Commit();
 }
 
 // Reads a whole input: a file, or standard input for "-".
@@ -300,7 +452,8 @@ eng::Result<eng::BytePieces> Encode(Image& pic, Format format, int quality, eng:
 }
 
 // Memory one file takes at its peak, from its decoded size: the picture (4 bytes a
-// pixel), the compressed output kept until written and the bands being filtered.
+// pixel), the bands being filtered and the compressed output (all of it until written
+// when the output is not a file, otherwise the bands not yet written).
 uint64_t CostOf(const eng::PictureSize& size, size_t fileBytes) {
     return uint64_t(size.width) * uint64_t(size.height) * 8 + fileBytes;
 }
@@ -319,15 +472,32 @@ std::string ProcessFile(const Job& job, const Setup& setup, eng::ThreadPool* poo
         ~Release() { b.Release(c); }
     } release{budget, cost};
 
+    if (job.format == Format::Png && pool && pool->size() > 1 &&
+        eng::SniffFormat(bytes.value()) == eng::ImageFormat::Jpeg && eng::JpegOrientation(bytes.value()) == 1) {
+        auto st = GradeAndWriteJpeg(bytes.value(), setup, *pool, job.output);
+        if (!st) return st.error();
+        return {};
+    }
     auto img = eng::DecodeImage(bytes.value());
     std::vector<uint8_t>().swap(bytes.value());
     if (!img) return img.error();
     Image& pic = img.value();
     ApplyLook(pic, setup, pool);
-    auto file = Encode(pic, job.format, setup.quality, pool);
-    if (!file) return file.error();
-    std::vector<uint8_t>().swap(pic.pixels);
-    auto st = fx_files::WriteOutput(job.output, file.value());
+    auto out = fx_files::OutputFile::Open(job.output);
+    if (!out) return out.error();
+    fx_files::OutputFile& file = *out.value();
+    eng::Status st;
+    if (job.format == Format::Png && file.Atomic()) {
+        // A file written atomically takes the PNG as it is made; any other output gets it
+        // whole at the end, so that a failure never leaves part of it there.
+        st = eng::EncodePngCompactTo(pic, pool, [&](eng::BytePieces& p) { return file.Write(p); });
+    } else {
+        auto encoded = Encode(pic, job.format, setup.quality, pool);
+        if (!encoded) return encoded.error();
+        std::vector<uint8_t>().swap(pic.pixels);
+        st = file.Write(encoded.value());
+    }
+    if (st) st = file.Commit();
     if (!st) return st.error();
     return {};
 }

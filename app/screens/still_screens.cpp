@@ -150,9 +150,13 @@ eng::GameObject* BuildCropScreen(SceneContext& ctx, const SvetSlike& svet) {
     k->Za_Animaciju_Naslova =
         ui::Label(root, "Za_Animaciju_Naslova", "Crop", {0, redovi.vrhY, camera_looks::kZDugmici}, 0.36f, kBelo, 20);
     ui::Lokalizuj(k->Za_Animaciju_Naslova, brojevi_tekstova::Isecanje_Naslov, {w - 2.4f, 0.6f});
-    ui::Lokalizuj(ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
-                            {0, pogled.bottom - 0.4f, camera_looks::kZDugmici}, 0.22f, {0.66f, 0.68f, 0.72f, 1}, 20),
-                  brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.4f});
+    // The hint goes on two lines where a language's words do not fit one line of the
+    // narrowest screens at a readable size.
+    eng::GameObject* uputstvo = ui::Label(root, "uputstvo", "Drag to move, pinch to zoom",
+                                          {0, pogled.bottom - 0.45f, camera_looks::kZDugmici}, 0.22f,
+                                          {0.66f, 0.68f, 0.72f, 1}, 20);
+    uputstvo->GetComponent<eng::TextLabel>()->wrapWidth = w - 0.8f;
+    ui::Lokalizuj(uputstvo, brojevi_tekstova::Uputstvo_Za_Isecanje, {w - 0.8f, 0.6f});
 
     // Zoom in and zoom out share one place; exactly one of them is shown.
     eng::GameObject* zum = root->CreateChild("ZoomDugmici");

@@ -124,8 +124,11 @@ public:
         const float f = std::clamp(opts_.desktopFraction, 0.1f, 1.0f);
         const double scale = std::min(usable.w * f / double(sw), usable.h * f / double(sh));
         const int ww = std::max(120, int(sw * scale)), wh = std::max(200, int(sh * scale));
+        // Made hidden and shown once its renderer is there: a renderer that needs another
+        // kind of window makes SDL hide the window and show it again, and that must not
+        // reach the application as a trip to the background and back at every start.
         window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!window_) {
             Log::Error(std::string("Window: cannot create the window: ") + SDL_GetError());
             return false;
@@ -156,6 +159,9 @@ public:
             Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
             return false;
         }
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_WINDOWEVENT);
+        SDL_ShowWindow(window_);
         SDL_RendererInfo info;
         bool vsync = false;
         if (SDL_GetRendererInfo(renderer_, &info) == 0) {

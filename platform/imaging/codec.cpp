@@ -14,7 +14,6 @@
 #include "platform/imaging/codec.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +21,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include <jpeglib.h>
-#include <jerror.h>
 #include <libdeflate.h>
 #include <spng.h>
 
 #include "platform/files/files.h"
 #include "platform/imaging/orientation.h"
-#include "platform/imaging/jpeg_error.h"
+#include "platform/imaging/jpeg_rows.h"
 
 namespace eng {
 namespace {
@@ -245,114 +242,12 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes) {
 // ---------------------------------------------------------------------------------------
 // JPEG decoding
 
-using jpeg_detail::JpegError;
-using jpeg_detail::JpegErrorExit;
-
-// Warnings are quiet, except those that mean the picture data is missing or broken:
-// the data running out (at the end of the file, or at a marker in the middle of a scan)
-// and codes that are no Huffman code. libjpeg would pad the rest of the picture with
-// grey and carry on, so a tiny file claiming a huge size became a huge grey picture.
-void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) {
-        const int code = cinfo->err->msg_code;
-        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE) JpegErrorExit(cinfo);
-        ++cinfo->err->num_warnings;
-    }
-}
-
-// Progressive files can hold any number of scans; a hostile one makes decoding crawl.
-constexpr int kMaxJpegScans = 500;
-void JpegProgress(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > kMaxJpegScans) {
-            auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-            std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
-            std::longjmp(err->jump, 1);
-        }
-    }
-}
-
-inline uint8_t Mul255(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
-
-// Plain C from the setjmp on: a longjmp out of libjpeg must not skip any destructor,
-// so the messages go into a char buffer and the pixel buffer is taken by a call that
-// cannot be inlined into this frame.
-bool DecodeJpegInto(const uint8_t* data, size_t size, Image* out, char* message, size_t messageSize) {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    jpeg_progress_mgr progress;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegEmitMessage;
-    err.message[0] = '\0';
-    progress.progress_monitor = JpegProgress;
-
-    if (setjmp(err.jump)) {
-        std::snprintf(message, messageSize, "Jpeg: corrupt or truncated data (%s)", err.message);
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    cinfo.progress = &progress;
-    cinfo.mem->max_memory_to_use = long(1) << 30;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-        uint64_t(cinfo.image_width) * cinfo.image_height > uint64_t(kMaxPixels)) {
-        std::snprintf(message, messageSize, "Jpeg: picture size refused (%ux%u)",
-                      unsigned(cinfo.image_width), unsigned(cinfo.image_height));
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;  // EXT_RGBA fills alpha with 255
-    jpeg_start_decompress(&cinfo);
-
-    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
-    if (cinfo.output_components != 4 || w <= 0 || h <= 0 ||
-        uint64_t(w) * uint64_t(h) > uint64_t(kMaxPixels)) {
-        std::snprintf(message, messageSize, "Jpeg: unexpected output format");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    if (!TakePixels(*out, w, h)) {
-        std::snprintf(message, messageSize, "Jpeg: out of memory");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    uint8_t* const pixels = out->pixels.data();
-    const size_t stride = size_t(w) * 4;
-    // Adobe's CMYK files store the inks inverted (0 = full ink); others store them plain.
-    const bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + size_t(cinfo.output_scanline) * stride;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        if (cmyk) {
-            // Converted in place: each CMYK pixel becomes the RGBA pixel at the same spot.
-            for (int x = 0; x < w; ++x) {
-                uint8_t* p = row + size_t(x) * 4;
-                unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-                if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
-                p[0] = Mul255(c, k);
-                p[1] = Mul255(m, k);
-                p[2] = Mul255(y, k);
-                p[3] = 255;
-            }
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
 Result<Image> DecodeJpeg(std::span<const uint8_t> bytes) {
+    auto reader = JpegRowReader::Open(bytes);
+    if (!reader) return Fail(reader.error());
     Image img;
-    char message[JMSG_LENGTH_MAX + 64];
-    if (!DecodeJpegInto(bytes.data(), bytes.size(), &img, message, sizeof message))
-        return Fail(message);
+    if (!TakePixels(img, (*reader)->width(), (*reader)->height())) return Fail("Jpeg: out of memory");
+    if (auto st = (*reader)->ReadRows(img, img.height); !st) return Fail(st.error());
     // Camera pictures note how they must be turned to be seen upright.
     if (!ApplyOrientation(img, JpegOrientation(bytes))) return Fail("Jpeg: out of memory turning the picture upright");
     return img;

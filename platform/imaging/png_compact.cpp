@@ -1,11 +1,13 @@
-// The compact PNG writer: per-row filters, RGB for opaque pictures, libdeflate at a
-// strong level, bands compressed in parallel.
+// The compact PNG writer: RGB for opaque pictures, bands compressed in parallel, each
+// filtered and compressed the way a sample of its rows shows packs best: the row encoder
+// over rows filtered one by one or all with Up, or, where rows repeat at longer
+// distances, libdeflate over rows filtered so or left as they are.
 //
 // Bands: each band of rows is filtered and compressed on its own, as raw deflate with no
 // dictionary, so bands run on different threads. Joining raw deflate streams needs two
 // things of every band but the last: its final block must not say "final", and the next
-// band must start on a byte boundary. libdeflate offers neither, so the band's stream is
-// walked block by block (Huffman codes decoded, nothing inflated) to find where its last
+// band must start on a byte boundary. The row encoder ends its stream that way itself;
+// libdeflate offers neither, so its stream is walked block by block (Huffman codes decoded, nothing inflated) to find where its last
 // block starts and ends; the final bit is cleared and an empty stored block follows,
 // which pads to a byte boundary (a "sync flush" marker). The zlib checksum is combined
 // from the bands' checksums. A band whose walk fails (it never should) makes the whole
@@ -17,21 +19,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <libdeflate.h>
 
 #include "platform/base/thread_pool.h"
+#include "platform/imaging/row_deflate.h"
 
 namespace eng {
 namespace {
-
-// Levels and row-filter choices, measured on Debian's wallpapers against libpng's
-// default: for RGB pictures (photographs above all) the filter whose bytes have the
-// smallest entropy at level 6 is as small as libpng's choice at level 7 and 1.5 times
-// faster; for pictures with alpha, libpng's choice (the smallest sum of the bytes read as
-// signed) at level 7 is smaller than either. Lower levels lose 1-10 %.
-constexpr int kLevelRgb = 6, kLevelRgba = 7;
 
 void PutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -48,7 +45,7 @@ inline uint8_t Paeth(int a, int b, int c) {
     return uint8_t(pa <= pb && pa <= pc ? a : bc);
 }
 
-// c * log2(c) for the byte counts of one row, built once per thread for the longest row.
+// c * log2(c) for counts up to n, built once per thread.
 const float* CountLogTable(size_t n) {
     thread_local std::vector<float> table;
     if (table.size() < n + 1) {
@@ -58,59 +55,70 @@ const float* CountLogTable(size_t n) {
     return table.data();
 }
 
-// How many bits an order-0 entropy coder needs for the row, up to a constant for rows of
-// one length: minus the sum of c * log2(c) over the counts of its byte values.
-float EntropyCost(const uint8_t* p, size_t n, const float* clog) {
-    uint32_t h[256] = {};
-    for (size_t i = 0; i < n; ++i) ++h[p[i]];
-    float s = 0;
-    for (uint32_t c : h) s -= clog[c];
-    return s;
-}
-
-inline uint32_t SignedCost(uint8_t v) { return v < 128 ? v : 256u - v; }
-
-float SignedSum(const uint8_t* p, size_t n, const float*) {
-    uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += SignedCost(p[i]);
-    return float(s);
-}
-
-// Filters one row (n bytes, BPP bytes per pixel) all five ways and writes the filter type
-// and the filtered bytes that score lowest: by entropy for RGB, by signed sum for RGBA.
+// Filter `type` over bytes [i0, i1) of one row; the first BPP bytes have no left
+// neighbour. Plain loops over the picture's own bytes, which the compiler vectorises.
 template <int BPP>
-void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* trial) {
-    uint8_t* sub = trial;
-    uint8_t* up = trial + n;
-    uint8_t* avg = trial + 2 * n;
-    uint8_t* pae = trial + 3 * n;
-    for (size_t i = 0; i < BPP; ++i) {
-        sub[i] = cur[i];
-        up[i] = uint8_t(cur[i] - prev[i]);
-        avg[i] = uint8_t(cur[i] - (prev[i] >> 1));
-        pae[i] = uint8_t(cur[i] - prev[i]);
+void ApplyFilter(int type, uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t i0, size_t i1) {
+    size_t i = i0;
+    for (; i < i1 && i < BPP; ++i) {
+        const int up = prev[i];
+        dst[i - i0] = uint8_t(cur[i] - (type == 0 || type == 1 ? 0 : type == 3 ? up >> 1 : up));
     }
-    for (size_t i = BPP; i < n; ++i) {
-        sub[i] = uint8_t(cur[i] - cur[i - BPP]);
-        up[i] = uint8_t(cur[i] - prev[i]);
-        avg[i] = uint8_t(cur[i] - ((cur[i - BPP] + prev[i]) >> 1));
+    switch (type) {
+        case 0: for (; i < i1; ++i) dst[i - i0] = cur[i]; break;
+        case 1: for (; i < i1; ++i) dst[i - i0] = uint8_t(cur[i] - cur[i - BPP]); break;
+        case 2: for (; i < i1; ++i) dst[i - i0] = uint8_t(cur[i] - prev[i]); break;
+        case 3: for (; i < i1; ++i) dst[i - i0] = uint8_t(cur[i] - ((cur[i - BPP] + prev[i]) >> 1)); break;
+        default:
+            for (; i < i1; ++i) dst[i - i0] = uint8_t(cur[i] - Paeth(cur[i - BPP], prev[i], prev[i - BPP]));
+            break;
     }
-    for (size_t i = BPP; i < n; ++i) pae[i] = uint8_t(cur[i] - Paeth(cur[i - BPP], prev[i], prev[i - BPP]));
-    const float* clog = BPP == 3 ? CountLogTable(n) : nullptr;
-    float (*score)(const uint8_t*, size_t, const float*) = BPP == 3 ? EntropyCost : SignedSum;
-    const uint8_t* best = cur;
-    uint8_t type = 0;
-    float bestCost = score(cur, n, clog);
-    auto consider = [&](const uint8_t* row, uint8_t t) {
-        const float c = score(row, n, clog);
-        if (c < bestCost) { bestCost = c; best = row; type = t; }
-    };
-    consider(sub, 1);
-    consider(up, 2);
-    consider(avg, 3);
-    consider(pae, 4);
-    dst[0] = type;
-    std::memcpy(dst + 1, best, n);
+}
+
+// Filters one row (n bytes) and writes the filter type and the filtered bytes. The filter
+// is the one whose bytes have the smallest order-0 entropy over a sample of the row (32
+// bytes of every 256): on Debian's wallpapers the sample picks files within 0.3 % of
+// scoring the whole row, at a fraction of the cost, since only the chosen filter then
+// runs over the whole row.
+// The counts go to two histograms per filter, alternately, and the five filters' counts
+// interleave: on flat rows most bytes are one value, and a single counter bumped over and
+// over would make every count wait for the one before.
+template <int BPP>
+void FilterRow(uint8_t* dst, const uint8_t* cur, const uint8_t* prev, size_t n) {
+    constexpr size_t kChunk = 32, kStep = 256;
+    uint32_t hist[5][2][256];
+    std::memset(hist, 0, sizeof hist);
+    uint8_t tmp[5][kChunk];
+    size_t sampled = 0;
+    for (size_t i0 = 0; i0 < n; i0 += kStep) {
+        const size_t i1 = std::min(n, i0 + kChunk);
+        for (size_t i = i0; i < i1; ++i) {
+            const int x = cur[i], b = prev[i];
+            const int a = i >= BPP ? cur[i - BPP] : 0, c = i >= BPP ? prev[i - BPP] : 0;
+            const size_t k = i - i0;
+            tmp[0][k] = uint8_t(x);
+            tmp[1][k] = uint8_t(x - a);
+            tmp[2][k] = uint8_t(x - b);
+            tmp[3][k] = uint8_t(x - ((a + b) >> 1));
+            tmp[4][k] = uint8_t(x - Paeth(a, b, c));
+        }
+        for (size_t k = 0; k < i1 - i0; ++k)
+            for (int t = 0; t < 5; ++t) ++hist[t][k & 1][tmp[t][k]];
+        sampled += i1 - i0;
+    }
+    const float* clog = CountLogTable(sampled);
+    int type = 0;
+    float bestCost = 0;
+    for (int t = 0; t < 5; ++t) {
+        float c = 0;
+        for (int v = 0; v < 256; ++v) c -= clog[hist[t][0][v] + hist[t][1][v]];
+        if (t == 0 || c < bestCost) {
+            bestCost = c;
+            type = t;
+        }
+    }
+    dst[0] = uint8_t(type);
+    ApplyFilter<BPP>(type, dst + 1, cur, prev, 0, n);
 }
 
 // Row y of the picture in the file's layout: the RGBA row itself, or its RGB bytes.
@@ -301,15 +309,6 @@ uint32_t AdlerCombine(uint32_t a1, uint32_t a2, size_t len2) {
     return sum1 | (sum2 << 16);
 }
 
-struct Compressor {
-    libdeflate_compressor* rgb = libdeflate_alloc_compressor(kLevelRgb);
-    libdeflate_compressor* rgba = libdeflate_alloc_compressor(kLevelRgba);
-    ~Compressor() {
-        libdeflate_free_compressor(rgb);
-        libdeflate_free_compressor(rgba);
-    }
-};
-
 struct Band {
     std::vector<uint8_t> bytes;
     uint32_t adler = 1;
@@ -317,56 +316,159 @@ struct Band {
     bool ok = false;
 };
 
-// Filters and compresses rows [y0, y1). Every band but the last ends byte-aligned and
-// open, ready for the next band's data.
-void EncodeBand(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
+// libdeflate's fastest level runs at the row encoder's speed; stronger levels pack
+// graphics 5-15 % smaller at two to eight times the cost, so they get only the bands
+// that shrink to a sixteenth or less, where they cost little more.
+struct Compressors {
+    libdeflate_compressor* fast = libdeflate_alloc_compressor(1);
+    libdeflate_compressor* strong = libdeflate_alloc_compressor(6);
+    ~Compressors() {
+        libdeflate_free_compressor(fast);
+        libdeflate_free_compressor(strong);
+    }
+};
+
+// How a band's rows are filtered: one filter picked per row, or one filter for all.
+constexpr int kPerRow = -1, kNone = 0, kUp = 2;
+
+// Filters rows [y0, y1) of the picture into dst, each as its filter type and bytes.
+void FilterRows(const Image& img, int channels, int y0, int y1, int filter, uint8_t* dst, uint8_t* scratch) {
     const size_t n = size_t(img.width) * size_t(channels);
-    const size_t raw = size_t(y1 - y0) * (n + 1);
-    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * 6]());
-    if (!filtered || !scratch) return;
-    uint8_t* trial = scratch.get();
-    uint8_t* rowA = scratch.get() + 4 * n;
-    uint8_t* rowB = scratch.get() + 5 * n;
+    uint8_t* rowA = scratch;
+    uint8_t* rowB = scratch + n;
+    std::memset(rowB, 0, n);
     const uint8_t* prev = y0 > 0 ? FileRow(img, y0 - 1, channels, rowA) : rowB;  // rowB is zeros
     for (int y = y0; y < y1; ++y) {
         uint8_t* out = prev == rowA ? rowB : rowA;  // never the buffer holding `prev`
         const uint8_t* cur = FileRow(img, y, channels, out);
-        uint8_t* dst = filtered.get() + size_t(y - y0) * (n + 1);
-        if (channels == 3) FilterRow<3>(dst, cur, prev, n, trial);
-        else FilterRow<4>(dst, cur, prev, n, trial);
+        uint8_t* row = dst + size_t(y - y0) * (n + 1);
+        if (filter == kPerRow) {
+            if (channels == 3) FilterRow<3>(row, cur, prev, n);
+            else FilterRow<4>(row, cur, prev, n);
+        } else {
+            row[0] = uint8_t(filter);
+            if (channels == 3) ApplyFilter<3>(filter, row + 1, cur, prev, 0, n);
+            else ApplyFilter<4>(filter, row + 1, cur, prev, 0, n);
+        }
         prev = cur;
     }
+}
+
+struct Coding {
+    int filter = kPerRow;
+    libdeflate_compressor* matchFinder = nullptr;  // libdeflate rather than the row encoder
+};
+
+// How a band is coded. The row encoder packs filtered photographs 3-9 % smaller than
+// libdeflate at its own speed, but only finds runs; graphics with patterns that repeat
+// at any distance need a real match finder, and there unfiltered rows often pack best,
+// while on many pictures Up on every row beats a filter picked per row. So a sample of
+// the band's rows (a thirty-second, in eight groups spread over the band: one block from
+// the middle misjudges pictures whose top and bottom differ, as skies and ground do) is
+// filtered three ways and compressed each way that can win, and the band takes the
+// smallest; the row encoder keeps a 2 % lead, being the cheaper on runs. Measured on
+// Debian's wallpapers and the sample photographs: photographs 3.7 % and graphics 4.6 %
+// smaller than libpng's default together, against 3.3 % for both from one block of Paeth
+// candidates, and the sample costs about a tenth of the encode.
+Coding ChooseCoding(const Image& img, int channels, int y0, int y1, const Compressors& comps) {
+    constexpr size_t kSampleMin = 16 << 10;
+    const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
+    const size_t rows = size_t(y1 - y0);
+    const size_t sampleRows = std::min(rows, std::max<size_t>(rows / 32, (kSampleMin + rowBytes - 1) / rowBytes));
+    const size_t groups = std::min<size_t>(8, sampleRows);
+    const size_t len = sampleRows * rowBytes;
+    thread_local std::vector<uint8_t> sample, packed, scratch;
+    const size_t need = std::max(RowDeflateBound(len), libdeflate_deflate_compress_bound(comps.strong, len));
+    if (sample.size() < len) sample.resize(len);
+    if (packed.size() < need) packed.resize(need);
+    if (scratch.size() < 2 * rowBytes) scratch.resize(2 * rowBytes);
+    // Group g is the middle of the g-th eighth of the band.
+    auto filterSample = [&](int filter) {
+        const size_t slot = rows / groups;
+        for (size_t g = 0, done = 0; g < groups; ++g) {
+            const size_t count = sampleRows * (g + 1) / groups - sampleRows * g / groups;
+            const int start = y0 + int(slot * g + (slot - std::min(slot, count)) / 2);
+            FilterRows(img, channels, start, start + int(count), filter, sample.data() + done * rowBytes, scratch.data());
+            done += count;
+        }
+    };
+    Coding best;
+    size_t bestSize = ~size_t(0);
+    auto consider = [&](int filter, libdeflate_compressor* matchFinder, size_t size) {
+        if (size == 0) return;  // libdeflate ran out of room: never the smallest
+        const size_t weighed = matchFinder ? size : size - size / 50;
+        if (weighed < bestSize) {
+            bestSize = weighed;
+            best = {filter, matchFinder};
+        }
+    };
+    auto squeeze = [&](libdeflate_compressor* c) {
+        return libdeflate_deflate_compress(c, sample.data(), len, packed.data(), packed.size());
+    };
+    for (int filter : {kPerRow, kUp, kNone}) {
+        filterSample(filter);
+        if (filter != kNone) consider(filter, nullptr, DeflateRows(sample.data(), len, channels, true, packed.data()));
+        consider(filter, comps.fast, squeeze(comps.fast));
+    }
+    if (best.matchFinder && bestSize * 16 < len) {
+        filterSample(best.filter);
+        const size_t strong = squeeze(comps.strong);
+        if (strong != 0 && strong <= bestSize) best.matchFinder = comps.strong;
+    }
+    return best;
+}
+
+// A libdeflate stream made ready for another band to follow: its final block no longer
+// says "final", and an empty stored block pads it to a byte boundary.
+bool OpenLibdeflateStream(uint8_t* z, size_t zlen, std::vector<uint8_t>& bytes) {
+    size_t header = 0, end = 0;
+    if (!FindFinalBlock(z, zlen, header, end) || end > zlen * 8) return false;
+    z[header >> 3] = uint8_t(z[header >> 3] & ~(1u << (header & 7)));
+    // Clear everything after the block's end, then: BFINAL 0, BTYPE 00, pad to the byte,
+    // LEN 0, NLEN 0xFFFF.
+    if (end & 7) z[end >> 3] = uint8_t(z[end >> 3] & ((1u << (end & 7)) - 1));
+    const size_t keep = (end + 3 + 7) / 8;
+    for (size_t i = (end + 7) / 8; i < keep; ++i) z[i] = 0;
+    bytes.reserve(keep + 4);
+    bytes.assign(z, z + keep);
+    const uint8_t marker[4] = {0x00, 0x00, 0xFF, 0xFF};
+    bytes.insert(bytes.end(), marker, marker + 4);
+    return true;
+}
+
+// Filters and compresses rows [y0, y1). Every band but the last ends byte-aligned and
+// open, ready for the next band's data.
+void EncodeRows(const Image& img, int channels, int y0, int y1, bool last, Band& band) {
+    const size_t n = size_t(img.width) * size_t(channels);
+    const size_t raw = size_t(y1 - y0) * (n + 1);
+    thread_local Compressors comps;
+    if (!comps.fast || !comps.strong) return;
+    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[raw]);
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * 2]);
+    if (!filtered || !scratch) return;
+    const Coding coding = ChooseCoding(img, channels, y0, y1, comps);
+    libdeflate_compressor* comp = coding.matchFinder ? coding.matchFinder : comps.strong;
+    FilterRows(img, channels, y0, y1, coding.filter, filtered.get(), scratch.get());
+    scratch.reset();
     band.rawSize = raw;
     band.adler = libdeflate_adler32(1, filtered.get(), raw);
 
-    thread_local Compressor comps;
-    libdeflate_compressor* comp = channels == 3 ? comps.rgb : comps.rgba;
-    if (!comp) return;
-    const size_t bound = libdeflate_deflate_compress_bound(comp, raw);
-    // Only the pages written are touched; 8 spare bytes let the walk read ahead.
+    const size_t bound = std::max(RowDeflateBound(raw), libdeflate_deflate_compress_bound(comp, raw));
+    // Only the pages written are touched; 16 spare bytes let the walk read ahead.
     std::unique_ptr<uint8_t[]> z(new (std::nothrow) uint8_t[bound + 16]);
     if (!z) return;
-    const size_t zlen = libdeflate_deflate_compress(comp, filtered.get(), raw, z.get(), bound);
-    if (zlen == 0) return;
-    filtered.reset();
-    std::memset(z.get() + zlen, 0, 16);
     try {
-        if (last) {
+        if (!coding.matchFinder) {
+            const size_t zlen = DeflateRows(filtered.get(), raw, channels, last, z.get());
+            filtered.reset();
             band.bytes.assign(z.get(), z.get() + zlen);
         } else {
-            size_t header = 0, end = 0;
-            if (!FindFinalBlock(z.get(), zlen, header, end) || end > zlen * 8) return;
-            z[header >> 3] = uint8_t(z[header >> 3] & ~(1u << (header & 7)));
-            // Clear everything after the block's end, then: BFINAL 0, BTYPE 00, pad to
-            // the byte, LEN 0, NLEN 0xFFFF.
-            if (end & 7) z[end >> 3] = uint8_t(z[end >> 3] & ((1u << (end & 7)) - 1));
-            const size_t keep = (end + 3 + 7) / 8;
-            for (size_t i = (end + 7) / 8; i < keep; ++i) z[i] = 0;
-            band.bytes.reserve(keep + 4);
-            band.bytes.assign(z.get(), z.get() + keep);
-            const uint8_t marker[4] = {0x00, 0x00, 0xFF, 0xFF};
-            band.bytes.insert(band.bytes.end(), marker, marker + 4);
+            const size_t zlen = libdeflate_deflate_compress(comp, filtered.get(), raw, z.get(), bound);
+            if (zlen == 0) return;
+            filtered.reset();
+            std::memset(z.get() + zlen, 0, 16);
+            if (last) band.bytes.assign(z.get(), z.get() + zlen);
+            else if (!OpenLibdeflateStream(z.get(), zlen, band.bytes)) return;
         }
     } catch (const std::exception&) {
         return;
@@ -401,94 +503,162 @@ std::vector<uint8_t> JoinPieces(const BytePieces& pieces) {
     return out;
 }
 
-Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
-    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
-    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
-        return Fail("Png: pixel buffer does not match the picture size");
-    const int channels = Opaque(img, pool) ? 3 : 4;
-    const size_t rowBytes = size_t(img.width) * size_t(channels) + 1;
-    const int threads = pool ? pool->size() : 1;
+struct PngBandWriter::Bands {
+    std::vector<Band> parts;
+    bool headTaken = false;
+    int taken = 0;       // bands handed out
+    uint32_t adler = 1;  // of the bands handed out
+};
+
+PngBandWriter::PngBandWriter(const Image& img, bool opaque, int threads, size_t bandBytes)
+    : img_(img), channels_(opaque ? 3 : 4), bands_(std::make_unique<Bands>()) {
+    const size_t rowBytes = size_t(img.width) * size_t(channels_) + 1;
     if (bandBytes == 0) {
         // Bands of up to a few megabytes: enough of them to keep every thread busy, and
         // small enough that what the bands being worked on hold at once (filtered rows
         // and their compressed bytes, each up to a band) stays near a third of the
-        // picture's size, however many threads there are. One
-        // thread takes bands of 32 MB: a large picture still never needs a filtered copy
-        // of itself, and fewer bands need the walk (which costs about a sixth of compressing
-        // the band).
-        const size_t raw = rowBytes * size_t(img.height);
+        // picture's size, however many threads there are. One thread takes bands of
+        // 32 MB: a large picture still never needs a filtered copy of itself.
+        const size_t raw = rowBytes * size_t(std::max(img.height, 0));
         bandBytes = threads > 1 ? std::max(std::min(size_t(4) << 20, raw / size_t(6 * threads)), size_t(256) << 10)
                                 : size_t(32) << 20;
     }
-    int bands = int(std::clamp<size_t>(rowBytes * size_t(img.height) / std::max<size_t>(bandBytes, 1), 1,
-                                       size_t(img.height)));
+    count_ = int(std::clamp<size_t>(rowBytes * size_t(std::max(img.height, 1)) / std::max<size_t>(bandBytes, 1), 1,
+                                    size_t(std::max(img.height, 1))));
+    bands_->parts.resize(size_t(count_));
+}
 
-    std::vector<Band> parts;
-    for (;;) {
-        try {
-            parts.assign(size_t(bands), Band{});
-        } catch (const std::exception&) {
-            return Fail("Png: out of memory");
-        }
-        auto work = [&](int b, int) {
-            const int y0 = int(int64_t(img.height) * b / bands), y1 = int(int64_t(img.height) * (b + 1) / bands);
-            EncodeBand(img, channels, y0, y1, b == bands - 1, parts[size_t(b)]);
-        };
-        if (pool && bands > 1) pool->ParallelFor(bands, work);
-        else for (int b = 0; b < bands; ++b) work(b, bands);
-        bool allOk = true;
-        for (const auto& p : parts) allOk = allOk && p.ok;
-        if (allOk) break;
-        if (bands == 1) return Fail("Png: out of memory or compression failed");
-        bands = 1;  // one plain stream
-    }
+PngBandWriter::~PngBandWriter() = default;
 
-    size_t zlen = 2 + 4;
-    uint32_t adler = 1;
-    for (const auto& p : parts) {
-        zlen += p.bytes.size();
-        adler = AdlerCombine(adler, p.adler, p.rawSize);
-    }
-    if (zlen > 0x7FFFFFFF) return Fail("Png: picture too large for one data chunk");
+int PngBandWriter::BandBegin(int b) const { return int(int64_t(img_.height) * b / count_); }
 
-    BytePieces out;
+void PngBandWriter::EncodeBand(int b) {
+    if (b < 0 || b >= count_) return;
+    EncodeRows(img_, channels_, BandBegin(b), BandBegin(b + 1), b == count_ - 1, bands_->parts[size_t(b)]);
+}
+
+// Each band is a data chunk of its own, so the file can be written before its size is
+// known; the first also carries the zlib header, the last the checksum.
+bool PngBandWriter::TakeReady(int encoded, BytePieces& out) {
+    Bands& s = *bands_;
+    encoded = std::min(encoded, count_);
+    for (int b = s.taken; b < encoded; ++b)
+        if (!s.parts[size_t(b)].ok || s.parts[size_t(b)].bytes.size() > 0x7FFFFFFF - 6) return false;
     try {
-        std::vector<uint8_t> head(8 + 25 + 8 + 2);
-        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        std::memcpy(head.data(), kSignature, 8);
-        uint8_t* ihdr = head.data() + 8;
-        PutU32(ihdr, 13);
-        std::memcpy(ihdr + 4, "IHDR", 4);
-        PutU32(ihdr + 8, uint32_t(img.width));
-        PutU32(ihdr + 12, uint32_t(img.height));
-        ihdr[16] = 8;
-        ihdr[17] = channels == 3 ? 2 : 6;
-        ihdr[18] = ihdr[19] = ihdr[20] = 0;
-        PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
-        uint8_t* idat = ihdr + 25;
-        PutU32(idat, uint32_t(zlen));
-        std::memcpy(idat + 4, "IDAT", 4);
-        idat[8] = 0x78;  // deflate, 32K window
-        idat[9] = 0x9C;  // default-level hint; 0x789C is a multiple of 31
-        uint32_t crc = libdeflate_crc32(0, idat + 4, 6);
-        out.push_back(std::move(head));
-        for (auto& p : parts) {
-            crc = libdeflate_crc32(crc, p.bytes.data(), p.bytes.size());
-            out.push_back(std::move(p.bytes));
+        if (!s.headTaken) {
+            std::vector<uint8_t> head(8 + 25);
+            static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            std::memcpy(head.data(), kSignature, 8);
+            uint8_t* ihdr = head.data() + 8;
+            PutU32(ihdr, 13);
+            std::memcpy(ihdr + 4, "IHDR", 4);
+            PutU32(ihdr + 8, uint32_t(img_.width));
+            PutU32(ihdr + 12, uint32_t(img_.height));
+            ihdr[16] = 8;
+            ihdr[17] = channels_ == 3 ? 2 : 6;
+            ihdr[18] = ihdr[19] = ihdr[20] = 0;
+            PutU32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
+            out.push_back(std::move(head));
+            s.headTaken = true;
         }
-        std::vector<uint8_t> tail(4 + 4 + 12);
-        PutU32(tail.data(), adler);
-        crc = libdeflate_crc32(crc, tail.data(), 4);
-        PutU32(tail.data() + 4, crc);
-        uint8_t* iend = tail.data() + 8;
-        PutU32(iend, 0);
-        std::memcpy(iend + 4, "IEND", 4);
-        PutU32(iend + 8, libdeflate_crc32(0, iend + 4, 4));
-        out.push_back(std::move(tail));
+        for (; s.taken < encoded; ++s.taken) {
+            Band& band = s.parts[size_t(s.taken)];
+            const bool first = s.taken == 0, last = s.taken == count_ - 1;
+            s.adler = AdlerCombine(s.adler, band.adler, band.rawSize);
+            std::vector<uint8_t> start(first ? 10 : 8);
+            PutU32(start.data(), uint32_t(band.bytes.size() + (first ? 2 : 0) + (last ? 4 : 0)));
+            std::memcpy(start.data() + 4, "IDAT", 4);
+            if (first) {
+                start[8] = 0x78;  // deflate, 32K window
+                start[9] = 0x9C;  // default-level hint; 0x789C is a multiple of 31
+            }
+            uint32_t crc = libdeflate_crc32(0, start.data() + 4, start.size() - 4);
+            crc = libdeflate_crc32(crc, band.bytes.data(), band.bytes.size());
+            std::vector<uint8_t> end(last ? 8 : 4);
+            if (last) {
+                PutU32(end.data(), s.adler);
+                crc = libdeflate_crc32(crc, end.data(), 4);
+            }
+            PutU32(end.data() + end.size() - 4, crc);
+            out.push_back(std::move(start));
+            out.push_back(std::move(band.bytes));
+            out.push_back(std::move(end));
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+Result<BytePieces> PngBandWriter::Finish() {
+    BytePieces out;
+    if (!TakeReady(count_, out)) return Fail("Png: out of memory or compression failed");
+    try {
+        std::vector<uint8_t> iend(12);
+        PutU32(iend.data(), 0);
+        std::memcpy(iend.data() + 4, "IEND", 4);
+        PutU32(iend.data() + 8, libdeflate_crc32(0, iend.data() + 4, 4));
+        out.push_back(std::move(iend));
     } catch (const std::exception&) {
         return Fail("Png: out of memory");
     }
     return out;
+}
+
+Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    const bool opaque = Opaque(img, pool);
+    const int threads = pool ? pool->size() : 1;
+    try {
+        PngBandWriter writer(img, opaque, threads, bandBytes);
+        const int bands = writer.bands();
+        auto work = [&](int b, int) { writer.EncodeBand(b); };
+        if (pool && bands > 1) pool->ParallelFor(bands, work);
+        else for (int b = 0; b < bands; ++b) work(b, bands);
+        auto file = writer.Finish();
+        if (file || bands == 1) return file;
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+    // A band failed (out of memory, or a stream walk that never should fail): one
+    // plain stream.
+    try {
+        PngBandWriter one(img, opaque, 1, ~size_t(0));
+        one.EncodeBand(0);
+        return one.Finish();
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
+}
+
+Status EncodePngCompactTo(const Image& img, ThreadPool* pool, const std::function<Status(BytePieces&)>& sink) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    const bool opaque = Opaque(img, pool);
+    const int threads = pool ? pool->size() : 1;
+    try {
+        PngBandWriter writer(img, opaque, threads);
+        const int bands = writer.bands();
+        // Two bands a thread at a time: the threads stay busy, and what is held between
+        // writes stays near a third of the picture's size (see the band size).
+        const int wave = pool && bands > 1 ? 2 * threads : 1;
+        for (int b0 = 0; b0 < bands; b0 += wave) {
+            const int b1 = std::min(bands, b0 + wave);
+            if (pool && b1 - b0 > 1) pool->ParallelFor(b1 - b0, [&](int i, int) { writer.EncodeBand(b0 + i); });
+            else for (int b = b0; b < b1; ++b) writer.EncodeBand(b);
+            BytePieces ready;
+            if (!writer.TakeReady(b1, ready)) return Fail("Png: out of memory or compression failed");
+            if (Status st = sink(ready); !st) return st;
+        }
+        auto tail = writer.Finish();
+        if (!tail) return Fail(tail.error());
+        return sink(tail.value());
+    } catch (const std::exception&) {
+        return Fail("Png: out of memory");
+    }
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // The real executable schedules the three reminders when it goes to the background and
 // when it ends, and cancels them when it comes back; headless runs keep the record in
-// DATA/notifications.log and never hand anything to the desktop.
+// DATA/notifications.log and never hand anything to the desktop. The device profile's
+// clock sets the day the evenings are counted from.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -42,6 +43,34 @@ TEST(RemindersEndToEnd, PauseResumeAndTheEndOfTheRun) {
     }
     EXPECT_GE(cancels, 2);
     EXPECT_LT(lastCancel, firstOfLastThree);
+}
+
+// Going to the background on a Wednesday evening, and on a Thursday before the clocks go
+// forward: the record names each reminder's moment in local time, the evenings at 21:00
+// whether summer time has begun by then or not.
+TEST(RemindersEndToEnd, TheProfileClockSetsTheDayAndTheEveningsStayAt2100Local) {
+    struct Slucaj {
+        const char* sat;
+        const char* ocekivano[3];
+    };
+    const Slucaj slucajevi[] = {
+        {"2026-01-14 20:00:00",
+         {"(local 2026-01-15 20:00:00 CET)", "(local 2026-01-16 21:00:00 CET)", "(local 2026-01-17 21:00:00 CET)"}},
+        {"2026-03-26 12:00:00",
+         {"(local 2026-03-27 12:00:00 CET)", "(local 2026-03-28 21:00:00 CET)", "(local 2026-04-03 21:00:00 CEST)"}},
+    };
+    for (const Slucaj& s : slucajevi) {
+        SCOPED_TRACE(s.sat);
+        testsupport::TempDir dir;
+        testsupport::WriteFile(dir / "profile.txt", std::string("clock = ") + s.sat + "\n");
+        const auto run = testsupport::RunScript(dir, "frames 5\npause\nframes 5\nquit\n",
+                                                {"--device-profile", dir / "profile.txt"}, {"TZ=Europe/Berlin"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto schedules = Records(testsupport::ReadFile(dir / "data/notifications.log"), "schedule id=");
+        ASSERT_GE(schedules.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NE(schedules[i].find(s.ocekivano[i]), std::string::npos) << schedules[i];
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Every catalogued label of every screen, in every language, on a 9:16 and a 9:20
-// screen: each character comes from a font that has it, and the laid-out text stays
-// inside its button or box.
+// Every catalogued label of every screen, in every language, on every screen shape from
+// 5:3 to 21:9 phones and tablets: each character comes from a font that has it, and the
+// laid-out text stays inside its button or box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,21 +73,20 @@ bool StajeNaSkali(Spisak_Tekstova& spisak, int broj, float skala, int w, int h) 
 // too small for its words in some language needs more room or a wrap, not smaller letters.
 TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
     testsupport::TempDir dir;
-    const int ekrani[2][2] = {{1080, 1920}, {1080, 2400}};
     // language → label (its place in the measure and its description) → its scale and
-    // its least room to grow over both screens.
+    // its least room to grow over all the screens.
     std::map<std::string, std::map<std::pair<size_t, std::string>, std::pair<float, float>>> prostor;
-    // language → wrapped text → one of its places and whether it fits 15 % larger on both screens.
+    // language → wrapped text → one of its places and whether it fits 15 % larger on all the screens.
     std::map<std::string, std::map<int, std::pair<std::string, bool>>> veci;
-    for (const auto& e : ekrani) {
-        ScenaZaTekstove scena(e[0], e[1], dir.path());
+    for (const EkranZaTekstove& e : kEkraniZaTekstove) {
+        ScenaZaTekstove scena(e.w, e.h, dir.path());
         Spisak_Tekstova* spisak = scena.spisak;
         ASSERT_NE(spisak, nullptr);
         for (const std::string& jezik : Spisak_Tekstova::SviJezici()) {
-            SCOPED_TRACE(jezik + " " + std::to_string(e[0]) + "x" + std::to_string(e[1]));
+            SCOPED_TRACE(jezik + " " + std::to_string(e.w) + "x" + std::to_string(e.h));
             spisak->Promeni_Jezik(jezik);
             ASSERT_TRUE(spisak->poslednja_primena_uspela);
-            const std::vector<MeraTeksta> mere = IzmeriTekstove(*spisak, e[0], e[1]);
+            const std::vector<MeraTeksta> mere = IzmeriTekstove(*spisak, e.w, e.h);
             // Start, camera, credits, gallery, titles and the placeholder screens.
             ASSERT_GE(mere.size(), 25u);
             // The crop and still-image screens' texts, the notice of a picture that
@@ -106,7 +105,7 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
                 // no longer fit.
                 if (m.prelama) it->second.second = 0;
                 EXPECT_EQ(m.nedostaje, 0) << m.opis << " (text " << m.broj << ")";
-                EXPECT_GE(m.linija, float(e[1]) / 64) << m.opis << " (text " << m.broj << ") is drawn at scale "
+                EXPECT_GE(m.linija, float(e.h) / 64) << m.opis << " (text " << m.broj << ") is drawn at scale "
                                                       << SkalaTeksta(*spisak, m.broj) << ", too small to read";
                 EXPECT_TRUE(m.staje()) << m.opis << " (text " << m.broj << "): " << m.sirina << "×" << m.visina
                                        << " px from " << m.levo << ", box " << m.okvirSirina << "×"
@@ -117,7 +116,7 @@ TEST(SviJezici, EveryLabelFitsItsBoxWithNoMissingGlyph) {
             for (const MeraTeksta& m : mere) {
                 const float skala = SkalaTeksta(*spisak, m.broj);
                 if (!m.prelama || skala >= najvise - 0.005f || !provereni.insert(m.broj).second) continue;
-                const bool staje = StajeNaSkali(*spisak, m.broj, std::min(najvise, skala * 1.15f), e[0], e[1]);
+                const bool staje = StajeNaSkali(*spisak, m.broj, std::min(najvise, skala * 1.15f), e.w, e.h);
                 auto [it, novo] = veci[jezik].emplace(m.broj, std::make_pair(m.opis, staje));
                 if (!novo) it->second.second = it->second.second && staje;
             }

@@ -1,4 +1,4 @@
-// Reminders: the day table and 21:00 evenings (also across a change to summer time),
+// Reminders: the day table and 21:00 evenings (also across both changes of the clocks),
 // three different texts, replacement on a second pause, the notification permission,
 // and what a return to the application logs and cancels.
 #include <gtest/gtest.h>
@@ -107,6 +107,9 @@ TEST_F(Reminders, DayTableAndEveningsInLocalTime) {
         // Summer time starts on Sunday 29 March: the Friday after it is still 21:00.
         {"Thursday before summer time", [] { return Lokalno(2026, 3, 26, 12, 0); }, "Fri 2026-03-27 12:00",
          "Sat 2026-03-28 21:00", "Fri 2026-04-03 21:00"},
+        // Winter time starts on Sunday 25 October: the hour given back does not move 21:00.
+        {"Thursday before winter time", [] { return Lokalno(2026, 10, 22, 12, 0); }, "Fri 2026-10-23 12:00",
+         "Sat 2026-10-24 21:00", "Fri 2026-10-30 21:00"},
         {"Sunday", [] { return Lokalno(2026, 1, 18, 9, 30); }, "Mon 2026-01-19 09:30",
          "Fri 2026-01-23 21:00", "Sat 2026-01-24 21:00"},
     };

@@ -120,6 +120,79 @@ TEST_F(VelmoraFxTest, OneFileIsGradedWithTheEffectsTableAndItsVignette) {
     EXPECT_EQ(MaxDiff(Load(byName), got), 0);
 }
 
+// A JPEG on several threads is graded band by band while it is still being decoded: the
+// result must be the picture one thread makes, and a JPEG that ends early must fail with
+// no file left behind.
+// An APP1 segment whose TIFF block (little-endian) holds one entry: Orientation.
+std::vector<uint8_t> WithOrientation(std::vector<uint8_t> jpeg, int orientation) {
+    std::vector<uint8_t> seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+    seg[3] = uint8_t(seg.size() - 2);
+    jpeg.insert(jpeg.begin() + 2, seg.begin(), seg.end());  // right after the start marker
+    return jpeg;
+}
+
+// With more than one thread a JPEG is graded and compressed band by band while it is
+// decoded; one thread grades the whole decoded picture. Both must give the same pixels
+// for every kind of look (table only, with its vignette, mixed with the original), for
+// odd sizes down to one column and one row, and for a picture stored turned (which takes
+// the whole-picture path, upright).
+TEST_F(VelmoraFxTest, AJpegGradedWhileItIsDecodedMatchesOneThread) {
+    struct Case {
+        int w, h, orientation;
+    };
+    const Case cases[] = {{1203, 901, 1}, {1, 700, 1}, {517, 1, 1}, {77, 2900, 1}, {601, 333, 6}};
+    const char* looks[] = {"--effect 7", "--effect 1 --strength 0.6", "--effect 1",
+                           "--effect 1 --no-vignette --strength 0.25"};
+    for (const Case& c : cases) {
+        auto jpeg = eng::EncodeJpeg(photo_like::Make(c.w, c.h, 4));
+        ASSERT_TRUE(jpeg.ok());
+        const std::string in = (dir_ / "big.jpg").string();
+        ASSERT_TRUE(eng::Files::WriteAll(in, c.orientation == 1 ? *jpeg : WithOrientation(*jpeg, c.orientation)).ok());
+        const bool turned = c.orientation == 6;
+        for (const char* look : looks) {
+            if (c.w * c.h < 1000000 && look != looks[1]) continue;  // small pictures: one look
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + look);
+            const std::string one = (dir_ / "one.png").string(), many = (dir_ / "many.png").string();
+            ToolRun r = Tool(std::string(look) + " --threads 1 " + in + " -o " + one);
+            ASSERT_EQ(r.status, 0) << r.err;
+            r = Tool(std::string(look) + " --threads 5 " + in + " -o " + many);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const eng::Image a = Load(one), b = Load(many);
+            ASSERT_EQ(b.width, turned ? c.h : c.w);
+            ASSERT_EQ(b.height, turned ? c.w : c.h);
+            EXPECT_EQ(MaxDiff(a, b), 0);
+        }
+    }
+    auto jpeg = eng::EncodeJpeg(photo_like::Make(1203, 901, 4));
+    ASSERT_TRUE(jpeg.ok());
+    std::vector<uint8_t> cut(jpeg->begin(), jpeg->begin() + std::ptrdiff_t(jpeg->size() * 2 / 3));
+    const std::string truncated = (dir_ / "cut.jpg").string();
+    ASSERT_TRUE(eng::Files::WriteAll(truncated, cut).ok());
+    const std::string out = (dir_ / "cut.png").string();
+    ToolRun r = Tool("--effect 7 --threads 5 " + truncated + " -o " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // No temporary file is left behind either.
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".velmora-fx-", 0), std::string::npos) << entry.path();
+
+    // Standard output, which is not written atomically, gets the same picture, and
+    // nothing at all from the JPEG that is cut short.
+    const std::string whole = (dir_ / "whole.jpg").string(), one = (dir_ / "one.png").string();
+    ASSERT_TRUE(eng::Files::WriteAll(whole, *jpeg).ok());
+    ASSERT_EQ(Tool("--effect 1 --threads 1 " + whole + " -o " + one).status, 0);
+    testsupport::AppRun run = testsupport::RunProgram(kTool, {"--effect", "1", "--threads", "5", whole, "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string piped = (dir_ / "piped.png").string();
+    testsupport::WriteFile(piped, run.out);
+    EXPECT_EQ(MaxDiff(Load(piped), Load(one)), 0);
+    run = testsupport::RunProgram(kTool, {"--effect", "1", "--threads", "5", truncated, "-o", "-"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes written";
+}
+
 TEST_F(VelmoraFxTest, ManyFilesWithACorruptOneDoTheRestAndFail) {
     std::vector<std::string> inputs;
     for (int i = 0; i < 5; ++i) inputs.push_back(Picture("pic" + std::to_string(i) + ".png", 64 + i, 48, uint32_t(i)));
