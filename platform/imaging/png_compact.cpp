@@ -492,6 +492,14 @@ bool Opaque(const Image& img, ThreadPool* pool) {
     return opaque.load();
 }
 
+// A picture the encoder can take: not empty, and its buffer the size it claims.
+Status CheckEncodable(const Image& img) {
+    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
+    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
+        return Fail("Png: pixel buffer does not match the picture size");
+    return {};
+}
+
 }  // namespace
 
 std::vector<uint8_t> JoinPieces(const BytePieces& pieces) {
@@ -606,9 +614,7 @@ Result<BytePieces> PngBandWriter::Finish() {
 }
 
 Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t bandBytes) {
-    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
-    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
-        return Fail("Png: pixel buffer does not match the picture size");
+    if (Status bad = CheckEncodable(img); !bad) return Fail(bad.error());
     const bool opaque = Opaque(img, pool);
     const int threads = pool ? pool->size() : 1;
     try {
@@ -634,9 +640,7 @@ Result<BytePieces> EncodePngCompact(const Image& img, ThreadPool* pool, size_t b
 }
 
 Status EncodePngCompactTo(const Image& img, ThreadPool* pool, const std::function<Status(BytePieces&)>& sink) {
-    if (img.width <= 0 || img.height <= 0) return Fail("Png: cannot encode an empty picture");
-    if (img.pixels.size() != size_t(img.width) * size_t(img.height) * 4)
-        return Fail("Png: pixel buffer does not match the picture size");
+    if (Status bad = CheckEncodable(img); !bad) return Fail(bad.error());
     const bool opaque = Opaque(img, pool);
     const int threads = pool ? pool->size() : 1;
     try {
