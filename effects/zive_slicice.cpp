@@ -57,14 +57,17 @@ eng::GameObject* ZiveSlicice::Dugme(int k) const {
 
 bool ZiveSlicice::Vidljiva(int k) const { return Vidljiva(k, eng::Camera::Main()); }
 
-bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const {
+bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const { return Polovina(k, kamera) >= 0; }
+
+int ZiveSlicice::Polovina(int k, const eng::Camera* kamera) const {
     const eng::GameObject* dugme = Dugme(k);
-    if (!dugme || !kamera || !dugme->activeInHierarchy()) return false;
+    if (!dugme || !kamera || !dugme->activeInHierarchy()) return -1;
     const eng::Vec3 c = dugme->worldPosition();
     const float pola = 0.6f * std::fabs(dugme->lossyScale().x);
     const float levo = kamera->WorldToViewportPoint({c.x - pola, c.y, c.z}).x;
     const float desno = kamera->WorldToViewportPoint({c.x + pola, c.y, c.z}).x;
-    return std::max(levo, desno) > 0 && std::min(levo, desno) < 1;
+    if (!(std::max(levo, desno) > 0 && std::min(levo, desno) < 1)) return -1;
+    return levo + desno < 1 ? 0 : 1;
 }
 
 void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
@@ -186,26 +189,45 @@ void ZiveSlicice::OnLateUpdate() {
     const eng::Texture* slika = izvor.slika.get();
     if (!slika || slika->width() < 32 || slika->height() < 32) return;  // no real picture yet
     const double sada = eng::Time::Seconds();
-    bool novaSada = false;
+    const double pre = promenjeno_;  // when the picture changed before
+    bool novaSada = false, drugaSlika = false;
     if (slika != videnaSlika_ || slika->version() != videnaVerzija_) {
-        // Another picture (a new crop, the other camera) is shown at once; a picture that
-        // keeps changing waits for the next refresh, and one that had been steady for that
-        // long is due anyway.
-        if (slika != videnaSlika_) uzeto_ = -1e9;
+        drugaSlika = slika != videnaSlika_;
+        if (drugaSlika) uzeto_ = -1e9;
         videnaSlika_ = slika;
         videnaVerzija_ = slika->version();
         zastarela_ = true;
         novaSada = true;
         promenjeno_ = sada;
     }
-    // A picture that keeps changing is taken in a frame that brought a new one, which is
-    // drawn anyway, so a refresh never costs a frame of its own (the window draws only
-    // frames that change); the small tolerance keeps a camera frame that comes a little
-    // early from being skipped. A picture that stopped changing is taken once it has been
-    // still for an interval.
-    const double od = sada - uzeto_;
-    const bool dosta = novaSada ? od >= razmak * 0.9 : od >= razmak - 1e-4 && sada - promenjeno_ >= razmak - 1e-4;
-    if (zastarela_ && dosta) {
+    // Which halves of the view are refreshed in this frame, and whether the picture is
+    // taken anew for them.
+    bool osvezi[2] = {false, false};
+    bool uzmi = false;
+    if (drugaSlika) {
+        // Another picture (a new crop, the other camera) is shown at once.
+        osvezi[0] = osvezi[1] = uzmi = true;
+    } else if (novaSada) {
+        // A picture that keeps changing is taken in a frame that brought a new one, which
+        // is drawn anyway, so a refresh never costs a frame of its own (the window draws
+        // only frames that change); the small tolerance keeps a camera frame that comes a
+        // little early from being skipped. The two halves take turns, the one refreshed
+        // longer ago first; the second draws from the picture the first took when that
+        // is less than an interval old. A picture that had been steady for an interval is
+        // shown on both at once.
+        for (int h = 0; h < 2; ++h) osvezi[h] = sada - osvezenaPolovina_[h] >= razmak * 0.9;
+        const bool tece = sada - pre < razmak;
+        if (tece && osvezi[0] && osvezi[1]) osvezi[osvezenaPolovina_[1] < osvezenaPolovina_[0] ? 0 : 1] = false;
+        uzmi = (osvezi[0] || osvezi[1]) && sada - uzeto_ >= razmak * 0.9;
+        for (int h = 0; h < 2; ++h)
+            if (osvezi[h]) osvezenaPolovina_[h] = sada;
+    } else if (sada - promenjeno_ >= razmak - 1e-4) {
+        // A picture that stopped changing is taken once it has been still for an
+        // interval, and every thumbnail in view shows it.
+        osvezi[0] = osvezi[1] = true;
+        uzmi = zastarela_ && sada - uzeto_ >= razmak - 1e-4;
+    }
+    if (uzmi && zastarela_) {
         UzmiSliku(izvor);
         ++generacija_;
         uzeto_ = sada;
@@ -213,6 +235,11 @@ void ZiveSlicice::OnLateUpdate() {
     }
     if (generacija_ == 0) return;
     const eng::Camera* kamera = eng::Camera::Main();
-    for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k)
-        if (efekti_[size_t(k)].prikazano != generacija_ && Vidljiva(k, kamera)) Nacrtaj(k);
+    for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k) {
+        Efekat& e = efekti_[size_t(k)];
+        const int h = Polovina(k, kamera);
+        // A thumbnail that comes into view is brought up to date at once.
+        if (h >= 0 && e.prikazano != generacija_ && (osvezi[h] || !e.bilaVidljiva)) Nacrtaj(k);
+        e.bilaVidljiva = h >= 0;
+    }
 }

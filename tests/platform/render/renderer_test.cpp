@@ -382,6 +382,7 @@ public:
     uint64_t key = 1;
     bool pointwise = false;
     std::atomic<int> rowsApplied{0};  // rows it ran over in the last frame
+    std::atomic<int> pixelsApplied{0};
     bool PostEffectKey(uint64_t& k) const override {
         k = key;
         return true;
@@ -389,6 +390,7 @@ public:
     bool PostEffectPointwise() const override { return pointwise; }
     void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
         rowsApplied += rect.height;
+        pixelsApplied += rect.width * rect.height;
         InvertEffect::ApplyPostEffect(frame, rect, pool);
     }
 };
@@ -785,6 +787,42 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheRowsItTouches) {
             EXPECT_EQ(fx->rowsApplied, want) << c.what;
             EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
         }
+    }
+}
+
+// Within the rows a change touches, only the columns that changed are drawn again (the
+// colour map too): an item beside it in the same rows is left as it stands, and the frame
+// is still the picture a fresh render gives.
+TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
+    Make(60, 40);
+    Camera* cam = MakeCamera({0, 0, 1, 1}, 20, kBlue);
+    auto* fx = cam->gameObject()->AddComponent<KeyedInvert>();
+    fx->pointwise = true;
+    auto tex = Tex(2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 128}},
+                   WrapMode::Clamp, FilterMode::Bilinear);
+    SpriteRenderer* left = MakeSprite({-18, 0, 0}, {10, 10}, kWhite, tex);     // columns 7..16, rows 15..24
+    SpriteRenderer* right = MakeSprite({15, 2, 0}, {12, 8}, kRed);             // columns 39..50, rows 14..21
+    SpriteRenderer* under = MakeSprite({10, 0, 0}, {40, 4}, {0, 1, 0, 0.5f});  // columns 20..59, rows 18..21
+    engine->Frame();
+    engine->Frame();
+    ASSERT_FALSE(engine->frameChanged());
+    struct Change { const char* what; std::function<void()> apply; int rows, pixels; };
+    const Change changes[] = {
+        {"left recoloured", [&] { left->color = {1, 0.5f, 0.5f, 1}; }, 10, 10 * 10},
+        {"right moved sideways", [&] { right->gameObject()->localPosition.x -= 2; }, 8, 14 * 8},
+        {"both", [&] { left->alpha = 0.5f; right->color = kWhite; }, 11, 42 * 11},
+        {"under", [&] { under->color = {1, 1, 0, 0.5f}; }, 4, 40 * 4},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        fx->rowsApplied = 0;
+        fx->pixelsApplied = 0;
+        engine->Frame();
+        EXPECT_TRUE(engine->frameChanged()) << c.what;
+        EXPECT_EQ(engine->renderer()->lastStats().drawnRows, c.rows) << c.what;
+        EXPECT_EQ(fx->rowsApplied, c.rows) << c.what;
+        EXPECT_EQ(fx->pixelsApplied, c.pixels) << c.what;
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
     }
 }
 
