@@ -987,6 +987,25 @@ struct SceneRenderer::Impl {
             else dirty[n++] = c;
         }
         dirty.resize(n);
+        // A textured quad's texel positions are stepped from the first column drawn, so a
+        // row of it started anywhere else may differ in the last bit of a weight: an area
+        // that takes in part of a textured quad takes in all its columns (which may take in
+        // part of another).
+        for (raster::Clip& d : dirty) {
+            for (bool grown = true; grown;) {
+                grown = false;
+                for (const Pass& p : passes) {
+                    for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                        const DrawItem& it = items[i];
+                        if (it.text || !it.quad.texture || it.visible.Intersect(d).empty()) continue;
+                        if (it.visible.x0 >= d.x0 && it.visible.x1 <= d.x1) continue;
+                        d.x0 = std::min(d.x0, it.visible.x0);
+                        d.x1 = std::max(d.x1, it.visible.x1);
+                        grown = true;
+                    }
+                }
+            }
+        }
         return true;
     }
 

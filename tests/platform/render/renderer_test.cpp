@@ -803,6 +803,21 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
     SpriteRenderer* left = MakeSprite({-18, 0, 0}, {10, 10}, kWhite, tex);     // columns 7..16, rows 15..24
     SpriteRenderer* right = MakeSprite({15, 2, 0}, {12, 8}, kRed);             // columns 39..50, rows 14..21
     SpriteRenderer* under = MakeSprite({10, 0, 0}, {40, 4}, {0, 1, 0, 0.5f});  // columns 20..59, rows 18..21
+    // A stretched picture (13 texels over 28 pixels: its texel steps are no whole
+    // fractions of a pixel) under a translucent dot: the dot's change redraws the
+    // picture's full width, each row started where it starts, or some weights come out a
+    // bit apart from the rest of the row.
+    auto stripes = std::make_shared<Texture>(13, 1);
+    for (int i = 0; i < 13; ++i) {
+        uint8_t* t = stripes->image.at(i, 0);
+        t[0] = uint8_t(19 * i + 10);
+        t[1] = uint8_t(200 - 15 * i);
+        t[2] = uint8_t(7 * i);
+        t[3] = uint8_t(i % 2 ? 90 : 255);
+    }
+    stripes->filter = FilterMode::Bilinear;
+    MakeSprite({0, -14, 0}, {28, 6}, kWhite, stripes);                          // columns 16..43, rows 31..36
+    SpriteRenderer* dot = MakeSprite({3, -14, 0}, {2, 2}, {1, 0, 0, 0.5f});    // columns 32..33, rows 33..34
     engine->Frame();
     engine->Frame();
     ASSERT_FALSE(engine->frameChanged());
@@ -812,6 +827,7 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
         {"right moved sideways", [&] { right->gameObject()->localPosition.x -= 2; }, 8, 14 * 8},
         {"both", [&] { left->alpha = 0.5f; right->color = kWhite; }, 11, 42 * 11},
         {"under", [&] { under->color = {1, 1, 0, 0.5f}; }, 4, 40 * 4},
+        {"over a stretched picture", [&] { dot->color = {1, 1, 1, 0.5f}; }, 2, 28 * 2},
     };
     for (const Change& c : changes) {
         c.apply();
