@@ -38,9 +38,10 @@ bool VectorSpansActive() { return UseAvx2(); }
 #if VELMORA_RASTER_X86
 namespace {
 
+// x / 255 rounded, for x up to 255 · 255: with t = x + 128, (t + (t >> 8)) >> 8 is the
+// high half of t · 257, one multiply instead of two shifts and an add.
 __attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i x) {
-    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
