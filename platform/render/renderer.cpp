@@ -28,9 +28,10 @@
 //
 // Before the first camera the whole frame is cleared to opaque black. Everything the
 // renderer keeps between frames (lists, scratch buffers, texture facts, glyphs) is
-// reused, so a steady scene renders without heap allocation. Large upright textured
-// quads that stay as they were (an overlay) are filtered once into a kept copy that
-// later frames only blend, with the same bytes.
+// reused, so a steady scene renders without heap allocation. Upright textured quads of
+// some size that stay as they were (an overlay, icons, the frames of buttons) are
+// filtered once, when drawn unchanged in a second frame, into a kept copy that later
+// frames only blend, with the same bytes.
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ struct DrawItem {
     int glyphBegin = 0, glyphEnd = 0;
     bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
     int cached = -1;            // index of its filtered copy in the quad cache, or -1
+    const TexturePtr* owner = nullptr;  // the texture it samples, while this frame is drawn
     raster::Clip visible;       // its bounds without what later covering items paint over
     uint64_t textureVersion = 0;  // of the texture sampled (0 for a solid quad)
 };
@@ -145,6 +147,7 @@ struct SceneRenderer::Impl {
     explicit Impl(int threads)
         : ownPool(threads > 0 ? std::make_unique<ThreadPool>(threads) : nullptr),
           pool(ownPool ? *ownPool : ThreadPool::Shared()) {
+        std::fill(std::begin(candidateFrame), std::end(candidateFrame), int64_t(-1));
         bandFn = [this](int part, int parts) { DrawBand(part, parts); };
         scanFn = [this](int part, int parts) {
             const int h = scanImage->height;
@@ -171,15 +174,16 @@ struct SceneRenderer::Impl {
     std::unordered_map<const Texture*, TextureFacts> textures;
     FontPtr normalFont;
 
-    // Filtered copies of large upright quads. A quad is filtered into the cache only when
-    // it is seen unchanged on a second frame, so a picture that changes every frame
-    // (a camera) never costs a copy.
-    static constexpr int kCachedQuads = 2;
-    static constexpr int kCandidates = 4;
-    static constexpr long long kMinCachedArea = 256LL * 256;
+    // Filtered copies of upright quads of some size (an overlay, icons, the frames of
+    // buttons). A quad is filtered into the cache only when it is drawn unchanged in a
+    // second frame, so a picture that changes every frame (a camera), or whenever it is
+    // drawn again (a live thumbnail), never costs a copy.
+    static constexpr int kCachedQuads = 16;
+    static constexpr int kCandidates = 32;
+    static constexpr long long kMinCachedArea = 96LL * 96;
     CachedQuad cache[kCachedQuads];
     QuadKey candidates[kCandidates];
-    int64_t candidateFrame[kCandidates] = {-1, -1, -1, -1};
+    int64_t candidateFrame[kCandidates] = {};
     int nextCandidate = 0;
 
     static bool SameOwner(const std::weak_ptr<Texture>& w, const TexturePtr& t) {
@@ -431,7 +435,7 @@ struct SceneRenderer::Impl {
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
                 Minify(s->sprite, q);
-                if (q.tint[3] != 0) item.cached = CachedFor(s->sprite, q);
+                item.owner = &s->sprite;
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
             if (!mr->material) return;
@@ -449,7 +453,7 @@ struct SceneRenderer::Impl {
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
                 Minify(mat.mainTexture, q);
-                if (q.tint[3] != 0) item.cached = CachedFor(mat.mainTexture, q);
+                item.owner = &mat.mainTexture;
             }
         } else {
             return;
@@ -763,7 +767,6 @@ struct SceneRenderer::Impl {
         }
         if (!fusable) pass.fusedCount = 0;
         stats.drawCalls += int(pass.endItem - begin);
-        for (size_t i = begin; i < pass.endItem; ++i) stats.cachedQuads += items[i].cached >= 0 ? 1 : 0;
         stats.textGlyphs += int(glyphs.size() - glyphsBefore);
         return true;
     }
@@ -1055,6 +1058,16 @@ struct SceneRenderer::Impl {
         if (partial)
             for (const raster::Clip& d : dirty) dirtyRows += d.r1 - d.r0;
         stats.drawnRows = partial ? dirtyRows : f.height;
+        // The quads this frame draws that are blended from a filtered copy.
+        for (const Pass& p : passes) {
+            for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                DrawItem& it = items[i];
+                if (!it.owner || it.quad.tint[3] == 0 || PixelsDrawn(it.visible) == 0) continue;
+                if (p.hidden.Intersect(it.visible) == it.visible) continue;
+                it.cached = CachedFor(*it.owner, it.quad);
+                stats.cachedQuads += it.cached >= 0 ? 1 : 0;
+            }
+        }
 
         clearFrame = true;
         DrawPasses(f);

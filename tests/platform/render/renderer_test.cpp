@@ -644,6 +644,39 @@ TEST_F(RenderTest, UnchangedLargeQuadIsBlendedFromItsFilteredCopy) {
     }
 }
 
+// Upright quads of an icon's size are blended from a filtered copy once they are drawn
+// unchanged in a second frame; a picture that has changed whenever it is drawn (a live
+// thumbnail, whose rows are drawn again only when it changes) is never copied. Every
+// frame is the picture a fresh render gives.
+TEST_F(RenderTest, QuadsDrawnUnchangedAgainAreBlendedFromTheirCopy) {
+    auto paint = [](Texture& t, int seed) {
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                uint8_t* p = t.image.at(x, y);
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t((x * (k + 5) + y * 3 + seed * 17) % 256);
+                p[3] = uint8_t((x + y) % 3 == 0 ? 0 : (x * 11 + y * 7 + seed) % 256);
+            }
+        t.MarkChanged();
+    };
+    Make(200, 200);
+    MakeCamera({0, 0, 1, 1}, 100, kBlue);
+    auto icon = std::make_shared<Texture>(16, 16);
+    auto live = std::make_shared<Texture>(12, 12);
+    icon->filter = live->filter = FilterMode::Bilinear;
+    paint(*icon, 1);
+    paint(*live, 1);
+    MakeSprite({-45, 45, 0}, {100, 100}, kWhite, icon);                    // rows 5..104
+    SpriteRenderer* marker = MakeSprite({-45, 45, 0}, {4, 4}, kRed);      // moves over the icon
+    MakeSprite({0, -55, 0}, {110, 90}, {1, 1, 1, 0.8f}, live);            // rows 110..199
+    for (int frame = 0; frame < 8; ++frame) {
+        marker->gameObject()->localPosition.x += 3;
+        if (frame % 2 == 0) paint(*live, frame + 2);
+        engine->Frame();
+        EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, frame >= 1 ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << "frame " << frame;
+    }
+}
+
 // A texture whose producer says it is opaque is taken as such without a scan: its
 // texels are stored as they stand, alpha included.
 TEST_F(RenderTest, OpaqueHintIsTakenWithoutScanning) {
