@@ -561,13 +561,18 @@ struct SceneRenderer::Impl {
 
     // Part `part` of `parts` of the rows to draw: of the whole frame, or of the changed
     // areas' rows taken one after another (each over its own columns).
+    // Parts start on multiples of eight rows: a picture turned a quarter is copied eight
+    // rows at a time, a remainder row by row.
+    static int64_t PartStart(int64_t rows, int part, int parts) {
+        return part >= parts ? rows : std::min(rows, (rows * part / parts) & ~int64_t(7));
+    }
     void DrawBand(int part, int parts) {
         Image& f = *frame;
         if (!partial) {
-            DrawRows(f, {0, f.width, int(int64_t(f.height) * part / parts), int(int64_t(f.height) * (part + 1) / parts)});
+            DrawRows(f, {0, f.width, int(PartStart(f.height, part, parts)), int(PartStart(f.height, part + 1, parts))});
             return;
         }
-        const int64_t a = int64_t(dirtyRows) * part / parts, b = int64_t(dirtyRows) * (part + 1) / parts;
+        const int64_t a = PartStart(dirtyRows, part, parts), b = PartStart(dirtyRows, part + 1, parts);
         int64_t at = 0;
         for (const raster::Clip& d : dirty) {
             const int64_t s = std::max(a, at), e = std::min(b, at + (d.r1 - d.r0));
