@@ -9,6 +9,7 @@
 #include "effects/slajder_za_efekte.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/time.h"
+#include "platform/render/raster.h"
 
 namespace {
 
@@ -98,28 +99,18 @@ void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
     // not picked from.
     const float korak = std::max(std::hypot(dx.x, dx.y), std::hypot(dy.x, dy.y));
     const int m = std::clamp(int(std::ceil(korak)), 1, 2);
-    if (osnova_.width != n) osnova_ = eng::Image(n, n);
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            uint32_t sum[3] = {0, 0, 0};
-            for (int b = 0; b < m; ++b) {
-                for (int a = 0; a < m; ++a) {
-                    const float u = float(i) + (float(a) + 0.5f) / float(m), v = float(j) + (float(b) + 0.5f) / float(m);
-                    const int x = int(std::floor(p00.x + dx.x * u + dy.x * v));
-                    const int y = int(std::floor(p00.y + dx.y * u + dy.y * v));
-                    if (x < 0 || y < 0 || x >= slika.width || y >= slika.height) continue;  // the view's black
-                    const uint8_t* p = slika.at(x, y);
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                }
-            }
-            uint8_t* o = osnova_.at(i, j);
-            const uint32_t cnt = uint32_t(m * m);
-            for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] + cnt / 2) / cnt);
-            o[3] = 255;
-        }
+    // Sample positions (p00 + dx·u) + dy·v at the sample centres u, v: the first sum per
+    // column of samples, the second term per row of them.
+    const int samples = n * m;
+    float ux[2 * kStrana], uy[2 * kStrana], vx[2 * kStrana], vy[2 * kStrana];
+    for (int s = 0; s < samples; ++s) {
+        const float t = float(s / m) + (float(s % m) + 0.5f) / float(m);
+        ux[s] = p00.x + dx.x * t;
+        uy[s] = p00.y + dx.y * t;
+        vx[s] = dy.x * t;
+        vy[s] = dy.y * t;
     }
+    eng::raster::AverageSamples(slika, ux, uy, vx, vy, n, m, osnova_);
 }
 
 void ZiveSlicice::Nacrtaj(int k) {
