@@ -138,7 +138,9 @@ void ZiveSlicice::Nacrtaj(int k) {
         e.tabelaVerzija = tabela ? tabela->version() : 0;
         auto lut = tabela ? eng::Lut3D::FromStrip(tabela->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
         e.tabela = lut ? std::make_shared<eng::Lut3D>(std::move(lut.value())) : nullptr;
+        e.spremna.reset();
     }
+    if (e.tabela && !e.spremna) e.spremna = std::make_unique<eng::GradingTable>(e.tabela);
     const int v = tabele_efekata::VinjetaZaEfekat(k);
     const eng::GameObject* vinjetaObj = (kontrola && v >= 0) ? kontrola->vinjete[size_t(v)] : nullptr;
     const auto* vinjetaSprajt = vinjetaObj ? vinjetaObj->GetComponent<eng::SpriteRenderer>() : nullptr;
@@ -154,21 +156,16 @@ void ZiveSlicice::Nacrtaj(int k) {
     eng::Image& slika = e.slicica->image;
     if (slika.width != kStrana || slika.height != kStrana) slika = eng::Image(kStrana, kStrana);
     slika.pixels = osnova_.pixels;
-    if (e.tabela) eng::GradeImage(slika, {0, 0, kStrana, kStrana}, *e.tabela);
+    if (e.spremna) e.spremna->Grade(slika, {0, 0, kStrana, kStrana});
     if (maska_.width != kStrana) {
         maska_ = eng::Image(kStrana, kStrana);
         ZaobliUglove(maska_, radius_uglova);
     }
-    const uint8_t* over = e.vinjeta ? e.vinjeta->pixels.data() : nullptr;
+    // The overlay (premultiplied) over the graded picture, then the rounded corners' alpha.
     uint8_t* p = slika.pixels.data();
+    if (e.vinjeta) eng::raster::BlendPremultipliedRow(p, e.vinjeta->pixels.data(), kStrana * kStrana);
     const uint8_t* mask = maska_.pixels.data();
-    for (size_t i = 0; i < slika.pixels.size(); i += 4) {
-        if (over) {
-            const uint32_t a = over[i + 3];
-            for (int c = 0; c < 3; ++c) p[i + c] = uint8_t((p[i + c] * (255 - a) + 127) / 255 + over[i + c]);
-        }
-        p[i + 3] = mask[i + 3];
-    }
+    for (size_t i = 3; i < slika.pixels.size(); i += 4) p[i] = mask[i];
     e.slicica->MarkChanged();
     e.prikazano = generacija_;
     ++osvezavanja_[size_t(k)];
@@ -232,5 +229,6 @@ void ZiveSlicice::OnLateUpdate() {
         // A thumbnail that comes into view is brought up to date at once.
         if (h >= 0 && e.prikazano != generacija_ && (osvezi[h] || !e.bilaVidljiva)) Nacrtaj(k);
         e.bilaVidljiva = h >= 0;
+        if (h < 0) e.spremna.reset();
     }
 }

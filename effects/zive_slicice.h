@@ -65,6 +65,8 @@ private:
         const eng::Texture* tabelaIz = nullptr;  // the table texture the kept table came from
         uint64_t tabelaVerzija = 0;
         std::shared_ptr<eng::Lut3D> tabela;
+        // The table made ready for grading, kept while the thumbnail is in view.
+        std::unique_ptr<eng::GradingTable> spremna;
         const eng::Texture* vinjetaIz = nullptr;
         std::shared_ptr<eng::Image> vinjeta;  // premultiplied, kStrana × kStrana
         eng::TexturePtr slicica;               // this strip's own thumbnail texture
