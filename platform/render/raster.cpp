@@ -155,7 +155,7 @@ bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dt
 
     for (int k0 = 0; k0 < rows; k0 += kTile) {
         const int k1 = std::min(rows, k0 + kTile);
-        tileRows(k0, k1);
+        if (rows > kTile) tileRows(k0, k1);  // a single tile's rows are still those checked
         for (int i0 = 0; i0 < cols; i0 += kTile) {
             const int i1 = std::min(cols, i0 + kTile);
             for (int k = k0; k < k1;) {
