@@ -501,6 +501,8 @@ void Premultiply(const Image& src, Image& dst) {
     dst.Resize(src.width, src.height);
     const size_t n = std::min(src.pixels.size(), dst.pixels.size());
     size_t i = 0;
+    if (UseAvx2() && n / 4 <= size_t(INT32_MAX))
+        i = size_t(PremultiplyAvx2(dst.pixels.data(), src.pixels.data(), int(n / 4))) * 4;
     for (; i + 8 <= n; i += 8) Store2(dst.pixels.data() + i, PremultiplyLanes(Load2(src.pixels.data() + i)));
     for (; i + 4 <= n; i += 4) Store1(dst.pixels.data() + i, PremultiplyLanes(Load1(src.pixels.data() + i)));
 }

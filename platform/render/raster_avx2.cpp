@@ -197,6 +197,24 @@ __attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s
     return n;
 }
 
+__attribute__((target("avx2"))) int PremultiplyAvx2(uint8_t* d, const uint8_t* s, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's alpha over its three colours, and 255 over the alpha itself.
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1, 6, 7, 6, 7, 6, 7,
+                                           -1, -1, 14, 15, 14, 15, 14, 15, -1, -1);
+    const __m256i keep = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32, s += 32) {
+        const __m256i ss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i lo = _mm256_unpacklo_epi8(ss, zero), hi = _mm256_unpackhi_epi8(ss, zero);
+        const __m256i alo = _mm256_or_si256(_mm256_shuffle_epi8(lo, alpha), keep);
+        const __m256i ahi = _mm256_or_si256(_mm256_shuffle_epi8(hi, alpha), keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_packus_epi16(Div255x16(_mm256_mullo_epi16(lo, alo)), Div255x16(_mm256_mullo_epi16(hi, ahi))));
+    }
+    return n;
+}
+
 __attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i src = _mm256_setr_epi16(pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2],
@@ -271,6 +289,7 @@ template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_
 int TurnedRowsAvx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
 int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
+int PremultiplyAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int AverageSamplesAvx2(uint8_t*, const uint8_t*, int, int, const float*, const float*, const float*, const float*, int,
                        int, int, int) {
     return 0;

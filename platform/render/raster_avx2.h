@@ -41,6 +41,9 @@ int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);
 int AverageSamplesAvx2(uint8_t* out, const uint8_t* src, int width, int height, const float* sx, const float* sy,
                        const float* vx, const float* vy, int n, int m, int i0, int count);
 
+// d = s with each colour multiplied by its alpha (rounded), alpha kept.
+int PremultiplyAvx2(uint8_t* d, const uint8_t* s, int count);
+
 // A premultiplied solid colour over d.
 int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]);
 

@@ -329,6 +329,33 @@ TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
     SetVectorSpans(true);
 }
 
+// Colours times alpha, by the vector and the portable code, for every colour and alpha
+// (and a length that leaves a remainder): each rounded, the alpha kept.
+TEST(RasterPremultiply, EveryColourTimesEveryAlpha) {
+    Image src(257 * 256 + 3, 1);
+    for (int i = 0; i < src.width; ++i) {
+        uint8_t* p = src.at(i, 0);
+        p[0] = uint8_t(i % 256);
+        p[1] = uint8_t(255 - i % 256);
+        p[2] = uint8_t(i * 7 % 256);
+        p[3] = uint8_t(i / 256 % 256);
+    }
+    Image want(src.width, 1);
+    for (int i = 0; i < src.width; ++i) {
+        const uint8_t* p = src.at(i, 0);
+        uint8_t* w = want.at(i, 0);
+        for (int c = 0; c < 3; ++c) w[c] = uint8_t((p[c] * p[3] + 127) / 255);
+        w[3] = p[3];
+    }
+    for (bool vector : {false, true}) {
+        SetVectorSpans(vector);
+        Image out;
+        Premultiply(src, out);
+        EXPECT_EQ(out.pixels, want.pixels) << (vector ? "vector" : "portable");
+    }
+    SetVectorSpans(true);
+}
+
 // A picture's region sampled into a small square, by the vector and the portable code,
 // for grids upright, turned a quarter, mirrored, skewed and partly outside the picture,
 // with one and with four samples a pixel: each pixel is the rounded mean of its samples
