@@ -9,6 +9,7 @@
 #include "effects/slajder_za_efekte.h"
 #include "platform/engine/renderers.h"
 #include "platform/engine/time.h"
+#include "platform/render/raster.h"
 
 namespace {
 
@@ -57,14 +58,17 @@ eng::GameObject* ZiveSlicice::Dugme(int k) const {
 
 bool ZiveSlicice::Vidljiva(int k) const { return Vidljiva(k, eng::Camera::Main()); }
 
-bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const {
+bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const { return Polovina(k, kamera) >= 0; }
+
+int ZiveSlicice::Polovina(int k, const eng::Camera* kamera) const {
     const eng::GameObject* dugme = Dugme(k);
-    if (!dugme || !kamera || !dugme->activeInHierarchy()) return false;
+    if (!dugme || !kamera || !dugme->activeInHierarchy()) return -1;
     const eng::Vec3 c = dugme->worldPosition();
     const float pola = 0.6f * std::fabs(dugme->lossyScale().x);
     const float levo = kamera->WorldToViewportPoint({c.x - pola, c.y, c.z}).x;
     const float desno = kamera->WorldToViewportPoint({c.x + pola, c.y, c.z}).x;
-    return std::max(levo, desno) > 0 && std::min(levo, desno) < 1;
+    if (!(std::max(levo, desno) > 0 && std::min(levo, desno) < 1)) return -1;
+    return levo + desno < 1 ? 0 : 1;
 }
 
 void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
@@ -95,28 +99,18 @@ void ZiveSlicice::UzmiSliku(const IzvorSlicica& izvor) {
     // not picked from.
     const float korak = std::max(std::hypot(dx.x, dx.y), std::hypot(dy.x, dy.y));
     const int m = std::clamp(int(std::ceil(korak)), 1, 2);
-    if (osnova_.width != n) osnova_ = eng::Image(n, n);
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            uint32_t sum[3] = {0, 0, 0};
-            for (int b = 0; b < m; ++b) {
-                for (int a = 0; a < m; ++a) {
-                    const float u = float(i) + (float(a) + 0.5f) / float(m), v = float(j) + (float(b) + 0.5f) / float(m);
-                    const int x = int(std::floor(p00.x + dx.x * u + dy.x * v));
-                    const int y = int(std::floor(p00.y + dx.y * u + dy.y * v));
-                    if (x < 0 || y < 0 || x >= slika.width || y >= slika.height) continue;  // the view's black
-                    const uint8_t* p = slika.at(x, y);
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                }
-            }
-            uint8_t* o = osnova_.at(i, j);
-            const uint32_t cnt = uint32_t(m * m);
-            for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] + cnt / 2) / cnt);
-            o[3] = 255;
-        }
+    // Sample positions (p00 + dx·u) + dy·v at the sample centres u, v: the first sum per
+    // column of samples, the second term per row of them.
+    const int samples = n * m;
+    float ux[2 * kStrana], uy[2 * kStrana], vx[2 * kStrana], vy[2 * kStrana];
+    for (int s = 0; s < samples; ++s) {
+        const float t = float(s / m) + (float(s % m) + 0.5f) / float(m);
+        ux[s] = p00.x + dx.x * t;
+        uy[s] = p00.y + dx.y * t;
+        vx[s] = dy.x * t;
+        vy[s] = dy.y * t;
     }
+    eng::raster::AverageSamples(slika, ux, uy, vx, vy, n, m, osnova_);
 }
 
 void ZiveSlicice::Nacrtaj(int k) {
@@ -144,7 +138,9 @@ void ZiveSlicice::Nacrtaj(int k) {
         e.tabelaVerzija = tabela ? tabela->version() : 0;
         auto lut = tabela ? eng::Lut3D::FromStrip(tabela->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
         e.tabela = lut ? std::make_shared<eng::Lut3D>(std::move(lut.value())) : nullptr;
+        e.spremna.reset();
     }
+    if (e.tabela && !e.spremna) e.spremna = std::make_unique<eng::GradingTable>(e.tabela);
     const int v = tabele_efekata::VinjetaZaEfekat(k);
     const eng::GameObject* vinjetaObj = (kontrola && v >= 0) ? kontrola->vinjete[size_t(v)] : nullptr;
     const auto* vinjetaSprajt = vinjetaObj ? vinjetaObj->GetComponent<eng::SpriteRenderer>() : nullptr;
@@ -160,21 +156,16 @@ void ZiveSlicice::Nacrtaj(int k) {
     eng::Image& slika = e.slicica->image;
     if (slika.width != kStrana || slika.height != kStrana) slika = eng::Image(kStrana, kStrana);
     slika.pixels = osnova_.pixels;
-    if (e.tabela) eng::GradeImage(slika, {0, 0, kStrana, kStrana}, *e.tabela);
+    if (e.spremna) e.spremna->Grade(slika, {0, 0, kStrana, kStrana});
     if (maska_.width != kStrana) {
         maska_ = eng::Image(kStrana, kStrana);
         ZaobliUglove(maska_, radius_uglova);
     }
-    const uint8_t* over = e.vinjeta ? e.vinjeta->pixels.data() : nullptr;
+    // The overlay (premultiplied) over the graded picture, then the rounded corners' alpha.
     uint8_t* p = slika.pixels.data();
+    if (e.vinjeta) eng::raster::BlendPremultipliedRow(p, e.vinjeta->pixels.data(), kStrana * kStrana);
     const uint8_t* mask = maska_.pixels.data();
-    for (size_t i = 0; i < slika.pixels.size(); i += 4) {
-        if (over) {
-            const uint32_t a = over[i + 3];
-            for (int c = 0; c < 3; ++c) p[i + c] = uint8_t((p[i + c] * (255 - a) + 127) / 255 + over[i + c]);
-        }
-        p[i + 3] = mask[i + 3];
-    }
+    for (size_t i = 3; i < slika.pixels.size(); i += 4) p[i] = mask[i];
     e.slicica->MarkChanged();
     e.prikazano = generacija_;
     ++osvezavanja_[size_t(k)];
@@ -186,26 +177,45 @@ void ZiveSlicice::OnLateUpdate() {
     const eng::Texture* slika = izvor.slika.get();
     if (!slika || slika->width() < 32 || slika->height() < 32) return;  // no real picture yet
     const double sada = eng::Time::Seconds();
-    bool novaSada = false;
+    const double pre = promenjeno_;  // when the picture changed before
+    bool novaSada = false, drugaSlika = false;
     if (slika != videnaSlika_ || slika->version() != videnaVerzija_) {
-        // Another picture (a new crop, the other camera) is shown at once; a picture that
-        // keeps changing waits for the next refresh, and one that had been steady for that
-        // long is due anyway.
-        if (slika != videnaSlika_) uzeto_ = -1e9;
+        drugaSlika = slika != videnaSlika_;
+        if (drugaSlika) uzeto_ = -1e9;
         videnaSlika_ = slika;
         videnaVerzija_ = slika->version();
         zastarela_ = true;
         novaSada = true;
         promenjeno_ = sada;
     }
-    // A picture that keeps changing is taken in a frame that brought a new one, which is
-    // drawn anyway, so a refresh never costs a frame of its own (the window draws only
-    // frames that change); the small tolerance keeps a camera frame that comes a little
-    // early from being skipped. A picture that stopped changing is taken once it has been
-    // still for an interval.
-    const double od = sada - uzeto_;
-    const bool dosta = novaSada ? od >= razmak * 0.9 : od >= razmak - 1e-4 && sada - promenjeno_ >= razmak - 1e-4;
-    if (zastarela_ && dosta) {
+    // Which halves of the view are refreshed in this frame, and whether the picture is
+    // taken anew for them.
+    bool osvezi[2] = {false, false};
+    bool uzmi = false;
+    if (drugaSlika) {
+        // Another picture (a new crop, the other camera) is shown at once.
+        osvezi[0] = osvezi[1] = uzmi = true;
+    } else if (novaSada) {
+        // A picture that keeps changing is taken in a frame that brought a new one, which
+        // is drawn anyway, so a refresh never costs a frame of its own (the window draws
+        // only frames that change); the small tolerance keeps a camera frame that comes a
+        // little early from being skipped. The two halves take turns, the one refreshed
+        // longer ago first; the second draws from the picture the first took when that
+        // is less than an interval old. A picture that had been steady for an interval is
+        // shown on both at once.
+        for (int h = 0; h < 2; ++h) osvezi[h] = sada - osvezenaPolovina_[h] >= razmak * 0.9;
+        const bool tece = sada - pre < razmak;
+        if (tece && osvezi[0] && osvezi[1]) osvezi[osvezenaPolovina_[1] < osvezenaPolovina_[0] ? 0 : 1] = false;
+        uzmi = (osvezi[0] || osvezi[1]) && sada - uzeto_ >= razmak * 0.9;
+        for (int h = 0; h < 2; ++h)
+            if (osvezi[h]) osvezenaPolovina_[h] = sada;
+    } else if (sada - promenjeno_ >= razmak - 1e-4) {
+        // A picture that stopped changing is taken once it has been still for an
+        // interval, and every thumbnail in view shows it.
+        osvezi[0] = osvezi[1] = true;
+        uzmi = zastarela_ && sada - uzeto_ >= razmak - 1e-4;
+    }
+    if (uzmi && zastarela_) {
         UzmiSliku(izvor);
         ++generacija_;
         uzeto_ = sada;
@@ -213,6 +223,12 @@ void ZiveSlicice::OnLateUpdate() {
     }
     if (generacija_ == 0) return;
     const eng::Camera* kamera = eng::Camera::Main();
-    for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k)
-        if (efekti_[size_t(k)].prikazano != generacija_ && Vidljiva(k, kamera)) Nacrtaj(k);
+    for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k) {
+        Efekat& e = efekti_[size_t(k)];
+        const int h = Polovina(k, kamera);
+        // A thumbnail that comes into view is brought up to date at once.
+        if (h >= 0 && e.prikazano != generacija_ && (osvezi[h] || !e.bilaVidljiva)) Nacrtaj(k);
+        e.bilaVidljiva = h >= 0;
+        if (h < 0) e.spremna.reset();
+    }
 }

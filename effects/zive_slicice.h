@@ -4,8 +4,10 @@
 // square view shows it. A picture that keeps changing (a camera) refreshes the
 // thumbnails `razmak` apart, in frames that bring a new picture (15 times a second: every
 // second frame of a 30-frame camera, so a late frame never pulls it under 10, and never a
-// frame drawn for the thumbnails alone); a steady picture that changes, or another
-// picture, is shown at once; a thumbnail that scrolls into view is brought up to
+// frame drawn for the thumbnails alone); the thumbnails in the left half of the view and
+// those in the right half take turns, so that no frame pays for the whole strip and each
+// frame redraws only half of it. A steady picture that changes, or another picture, is
+// shown at once on all of them; a thumbnail that scrolls into view is brought up to
 // date in that frame. Thumbnails out of view are not touched.
 //
 // It sits on the strip object next to SlajderZaEfekte and reads the button row from it
@@ -63,14 +65,19 @@ private:
         const eng::Texture* tabelaIz = nullptr;  // the table texture the kept table came from
         uint64_t tabelaVerzija = 0;
         std::shared_ptr<eng::Lut3D> tabela;
+        // The table made ready for grading, kept while the thumbnail is in view.
+        std::unique_ptr<eng::GradingTable> spremna;
         const eng::Texture* vinjetaIz = nullptr;
         std::shared_ptr<eng::Image> vinjeta;  // premultiplied, kStrana × kStrana
         eng::TexturePtr slicica;               // this strip's own thumbnail texture
         uint64_t prikazano = 0;                // the picture generation it shows (0: none)
+        bool bilaVidljiva = false;             // in view in the last frame
     };
 
     eng::GameObject* Dugme(int k) const;
     bool Vidljiva(int k, const eng::Camera* kamera) const;
+    // The half of the view thumbnail k is in (0 left, 1 right), or -1 when out of view.
+    int Polovina(int k, const eng::Camera* kamera) const;
     void UzmiSliku(const IzvorSlicica& izvor);  // samples the picture into osnova_
     void Nacrtaj(int k);                        // thumbnail k from osnova_
 
@@ -82,6 +89,7 @@ private:
     const eng::Texture* videnaSlika_ = nullptr;
     uint64_t videnaVerzija_ = 0;
     double uzeto_ = -1e9;             // when osnova_ was last resampled
+    double osvezenaPolovina_[2] = {-1e9, -1e9};  // when each half of the view was last refreshed
     double promenjeno_ = -1e9;        // when the picture last changed
     bool zastarela_ = false;          // the picture changed since osnova_ was taken
 };

@@ -155,7 +155,7 @@ bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dt
 
     for (int k0 = 0; k0 < rows; k0 += kTile) {
         const int k1 = std::min(rows, k0 + kTile);
-        tileRows(k0, k1);
+        if (rows > kTile) tileRows(k0, k1);  // a single tile's rows are still those checked
         for (int i0 = 0; i0 < cols; i0 += kTile) {
             const int i1 = std::min(cols, i0 + kTile);
             for (int k = k0; k < k1;) {
@@ -414,6 +414,48 @@ void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const 
     }
 }
 
+void AverageSamples(const Image& src, const float* ux, const float* uy, const float* vx, const float* vy, int n,
+                    int m, Image& out) {
+    m = m == 2 ? 2 : 1;
+    out.Resize(n, n);
+    if (n <= 0) return;
+    const int shift = m == 2 ? 2 : 0;
+    const uint32_t half = (1u << shift) >> 1;
+    const bool whole = src.pixels.size() >= size_t(src.width) * size_t(src.height) * 4;
+    // The vector kernel addresses texels with 32-bit offsets and takes the positions of
+    // each column of samples a in a row of their own.
+    constexpr int kMaxColumns = 512;
+    const bool vector = UseAvx2() && whole && n <= kMaxColumns && int64_t(src.width) * src.height < (int64_t(1) << 31);
+    float sx[2 * kMaxColumns], sy[2 * kMaxColumns];
+    if (vector)
+        for (int a = 0; a < m; ++a)
+            for (int i = 0; i < n; ++i) {
+                sx[a * n + i] = ux[i * m + a];
+                sy[a * n + i] = uy[i * m + a];
+            }
+    for (int j = 0; j < n; ++j) {
+        uint8_t* row = out.row(j);
+        const int done = vector ? AverageSamplesAvx2(row, src.pixels.data(), src.width, src.height, sx, sy, vx + j * m,
+                                                     vy + j * m, n, m, 0, n)
+                                : 0;
+        for (int i = done; i < n; ++i) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int b = 0; b < m; ++b) {
+                for (int a = 0; a < m; ++a) {
+                    const int x = int(std::floor(ux[i * m + a] + vx[j * m + b]));
+                    const int y = int(std::floor(uy[i * m + a] + vy[j * m + b]));
+                    if (!whole || x < 0 || y < 0 || x >= src.width || y >= src.height) continue;
+                    const uint8_t* p = src.at(x, y);
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                }
+            }
+            uint8_t* o = row + size_t(i) * 4;
+            for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] + half) >> shift);
+            o[3] = 255;
+        }
+    }
+}
+
 void BlendPremultipliedRow(uint8_t* dst, const uint8_t* src, int count) {
     if (count > 0) BlendPremulSpan(dst, src, count);
 }
@@ -459,6 +501,8 @@ void Premultiply(const Image& src, Image& dst) {
     dst.Resize(src.width, src.height);
     const size_t n = std::min(src.pixels.size(), dst.pixels.size());
     size_t i = 0;
+    if (UseAvx2() && n / 4 <= size_t(INT32_MAX))
+        i = size_t(PremultiplyAvx2(dst.pixels.data(), src.pixels.data(), int(n / 4))) * 4;
     for (; i + 8 <= n; i += 8) Store2(dst.pixels.data() + i, PremultiplyLanes(Load2(src.pixels.data() + i)));
     for (; i + 4 <= n; i += 4) Store1(dst.pixels.data() + i, PremultiplyLanes(Load1(src.pixels.data() + i)));
 }

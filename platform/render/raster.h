@@ -113,6 +113,13 @@ void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const 
 // product rounded, held at 255; all-zero pixels leave dst as it is.
 void BlendPremultipliedRow(uint8_t* dst, const uint8_t* src, int count);
 
+// A small picture of a region of `src` by point samples: pixel (i, j) of the n × n
+// `out` is the rounded mean of m × m samples (m is 1 or 2), sample (a, b) of it being the
+// texel at column floor(ux[i·m + a] + vx[j·m + b]) and row floor(uy[i·m + a] +
+// vy[j·m + b]) (top row first); a sample outside `src` is black. Its alpha is 255.
+void AverageSamples(const Image& src, const float* ux, const float* uy, const float* vx, const float* vy, int n,
+                    int m, Image& out);
+
 // True when drawing the quad sets every pixel of its bounds whatever was there before:
 // opaque, axis-aligned, its row spans cover the bounds, and drawable.
 bool CoversBounds(const Quad& q);

@@ -38,9 +38,10 @@ bool VectorSpansActive() { return UseAvx2(); }
 #if VELMORA_RASTER_X86
 namespace {
 
+// x / 255 rounded, for x up to 255 · 255: with t = x + 128, (t + (t >> 8)) >> 8 is the
+// high half of t · 257, one multiply instead of two shifts and an add.
 __attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i x) {
-    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
@@ -196,6 +197,24 @@ __attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s
     return n;
 }
 
+__attribute__((target("avx2"))) int PremultiplyAvx2(uint8_t* d, const uint8_t* s, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's alpha over its three colours, and 255 over the alpha itself.
+    const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1, 6, 7, 6, 7, 6, 7,
+                                           -1, -1, 14, 15, 14, 15, 14, 15, -1, -1);
+    const __m256i keep = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32, s += 32) {
+        const __m256i ss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i lo = _mm256_unpacklo_epi8(ss, zero), hi = _mm256_unpackhi_epi8(ss, zero);
+        const __m256i alo = _mm256_or_si256(_mm256_shuffle_epi8(lo, alpha), keep);
+        const __m256i ahi = _mm256_or_si256(_mm256_shuffle_epi8(hi, alpha), keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_packus_epi16(Div255x16(_mm256_mullo_epi16(lo, alo)), Div255x16(_mm256_mullo_epi16(hi, ahi))));
+    }
+    return n;
+}
+
 __attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i src = _mm256_setr_epi16(pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2], pm[3], pm[0], pm[1], pm[2],
@@ -208,6 +227,49 @@ __attribute__((target("avx2"))) int BlendSolidAvx2(uint8_t* d, int count, const 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
     return n;
+}
+
+__attribute__((target("avx2"))) int AverageSamplesAvx2(uint8_t* out, const uint8_t* src, int width, int height,
+                                                        const float* sx, const float* sy, const float* vx,
+                                                        const float* vy, int n, int m, int i0, int count) {
+    const __m256i w = _mm256_set1_epi32(width), h = _mm256_set1_epi32(height), zero = _mm256_setzero_si256();
+    const __m256i byte = _mm256_set1_epi32(255), opaque = _mm256_set1_epi32(int(0xff000000u));
+    const int shift = m == 2 ? 2 : 0;
+    const __m256i half = _mm256_set1_epi32((1 << shift) >> 1);
+    const int* base = reinterpret_cast<const int*>(src);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const int i = i0 + k;
+        __m256i r = zero, g = zero, b = zero;
+        for (int sb = 0; sb < m; ++sb) {
+            const __m256 ax = _mm256_set1_ps(vx[sb]), ay = _mm256_set1_ps(vy[sb]);
+            for (int sa = 0; sa < m; ++sa) {
+                // The same float sums as one sample at a time, rounded down.
+                const __m256 fx = _mm256_floor_ps(_mm256_add_ps(_mm256_loadu_ps(sx + sa * n + i), ax));
+                const __m256 fy = _mm256_floor_ps(_mm256_add_ps(_mm256_loadu_ps(sy + sa * n + i), ay));
+                const __m256i x = _mm256_cvttps_epi32(fx), y = _mm256_cvttps_epi32(fy);
+                // Out of range (or not a number) converts to the most negative integer.
+                const __m256i inside = _mm256_andnot_si256(
+                    _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, x), _mm256_cmpgt_epi32(zero, y)),
+                                    _mm256_or_si256(_mm256_cmpgt_epi32(x, _mm256_sub_epi32(w, _mm256_set1_epi32(1))),
+                                                    _mm256_cmpgt_epi32(y, _mm256_sub_epi32(h, _mm256_set1_epi32(1))))),
+                    _mm256_set1_epi32(-1));
+                const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(y, inside), w),
+                                                    _mm256_and_si256(x, inside));
+                const __m256i p = _mm256_mask_i32gather_epi32(zero, base, at, inside, 4);
+                r = _mm256_add_epi32(r, _mm256_and_si256(p, byte));
+                g = _mm256_add_epi32(g, _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+                b = _mm256_add_epi32(b, _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+            }
+        }
+        r = _mm256_srli_epi32(_mm256_add_epi32(r, half), shift);
+        g = _mm256_srli_epi32(_mm256_add_epi32(g, half), shift);
+        b = _mm256_srli_epi32(_mm256_add_epi32(b, half), shift);
+        const __m256i px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                           _mm256_or_si256(_mm256_slli_epi32(b, 16), opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(k) * 4), px);
+    }
+    return k;
 }
 
 template int UprightPixelsAvx2<Tint::Plain, Blend::Store>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
@@ -227,6 +289,11 @@ template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_
 int TurnedRowsAvx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
 int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
+int PremultiplyAvx2(uint8_t*, const uint8_t*, int) { return 0; }
+int AverageSamplesAvx2(uint8_t*, const uint8_t*, int, int, const float*, const float*, const float*, const float*, int,
+                       int, int, int) {
+    return 0;
+}
 
 #endif
 

@@ -36,6 +36,14 @@ int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep
 // Premultiplied pixels s over d.
 int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);
 
+// Pixels [i0, i0 + count) of one row of AverageSamples: sx / sy hold the n sample
+// positions of each column of samples a (a·n + i), vx / vy those of the row's sample rows b.
+int AverageSamplesAvx2(uint8_t* out, const uint8_t* src, int width, int height, const float* sx, const float* sy,
+                       const float* vx, const float* vy, int n, int m, int i0, int count);
+
+// d = s with each colour multiplied by its alpha (rounded), alpha kept.
+int PremultiplyAvx2(uint8_t* d, const uint8_t* s, int count);
+
 // A premultiplied solid colour over d.
 int BlendSolidAvx2(uint8_t* d, int count, const uint8_t pm[4]);
 

@@ -28,9 +28,10 @@
 //
 // Before the first camera the whole frame is cleared to opaque black. Everything the
 // renderer keeps between frames (lists, scratch buffers, texture facts, glyphs) is
-// reused, so a steady scene renders without heap allocation. Large upright textured
-// quads that stay as they were (an overlay) are filtered once into a kept copy that
-// later frames only blend, with the same bytes.
+// reused, so a steady scene renders without heap allocation. Upright textured quads of
+// some size that stay as they were (an overlay, icons, the frames of buttons) are
+// filtered once, when drawn unchanged in a second frame, into a kept copy that later
+// frames only blend, with the same bytes.
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ struct DrawItem {
     int glyphBegin = 0, glyphEnd = 0;
     bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
     int cached = -1;            // index of its filtered copy in the quad cache, or -1
+    const TexturePtr* owner = nullptr;  // the texture it samples, while this frame is drawn
     raster::Clip visible;       // its bounds without what later covering items paint over
     uint64_t textureVersion = 0;  // of the texture sampled (0 for a solid quad)
 };
@@ -145,6 +147,7 @@ struct SceneRenderer::Impl {
     explicit Impl(int threads)
         : ownPool(threads > 0 ? std::make_unique<ThreadPool>(threads) : nullptr),
           pool(ownPool ? *ownPool : ThreadPool::Shared()) {
+        std::fill(std::begin(candidateFrame), std::end(candidateFrame), int64_t(-1));
         bandFn = [this](int part, int parts) { DrawBand(part, parts); };
         scanFn = [this](int part, int parts) {
             const int h = scanImage->height;
@@ -171,15 +174,16 @@ struct SceneRenderer::Impl {
     std::unordered_map<const Texture*, TextureFacts> textures;
     FontPtr normalFont;
 
-    // Filtered copies of large upright quads. A quad is filtered into the cache only when
-    // it is seen unchanged on a second frame, so a picture that changes every frame
-    // (a camera) never costs a copy.
-    static constexpr int kCachedQuads = 2;
-    static constexpr int kCandidates = 4;
-    static constexpr long long kMinCachedArea = 256LL * 256;
+    // Filtered copies of upright quads of some size (an overlay, icons, the frames of
+    // buttons). A quad is filtered into the cache only when it is drawn unchanged in a
+    // second frame, so a picture that changes every frame (a camera), or whenever it is
+    // drawn again (a live thumbnail), never costs a copy.
+    static constexpr int kCachedQuads = 16;
+    static constexpr int kCandidates = 32;
+    static constexpr long long kMinCachedArea = 96LL * 96;
     CachedQuad cache[kCachedQuads];
     QuadKey candidates[kCandidates];
-    int64_t candidateFrame[kCandidates] = {-1, -1, -1, -1};
+    int64_t candidateFrame[kCandidates] = {};
     int nextCandidate = 0;
 
     static bool SameOwner(const std::weak_ptr<Texture>& w, const TexturePtr& t) {
@@ -431,7 +435,7 @@ struct SceneRenderer::Impl {
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
                 Minify(s->sprite, q);
-                if (q.tint[3] != 0) item.cached = CachedFor(s->sprite, q);
+                item.owner = &s->sprite;
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
             if (!mr->material) return;
@@ -449,7 +453,7 @@ struct SceneRenderer::Impl {
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
                 Minify(mat.mainTexture, q);
-                if (q.tint[3] != 0) item.cached = CachedFor(mat.mainTexture, q);
+                item.owner = &mat.mainTexture;
             }
         } else {
             return;
@@ -556,37 +560,43 @@ struct SceneRenderer::Impl {
     }
 
     // Part `part` of `parts` of the rows to draw: of the whole frame, or of the changed
-    // rows taken one after another.
+    // areas' rows taken one after another (each over its own columns).
+    // Parts start on multiples of eight rows: a picture turned a quarter is copied eight
+    // rows at a time, a remainder row by row.
+    static int64_t PartStart(int64_t rows, int part, int parts) {
+        return part >= parts ? rows : std::min(rows, (rows * part / parts) & ~int64_t(7));
+    }
     void DrawBand(int part, int parts) {
         Image& f = *frame;
         if (!partial) {
-            DrawRows(f, int(int64_t(f.height) * part / parts), int(int64_t(f.height) * (part + 1) / parts));
+            DrawRows(f, {0, f.width, int(PartStart(f.height, part, parts)), int(PartStart(f.height, part + 1, parts))});
             return;
         }
-        const int64_t a = int64_t(dirtyRows) * part / parts, b = int64_t(dirtyRows) * (part + 1) / parts;
+        const int64_t a = PartStart(dirtyRows, part, parts), b = PartStart(dirtyRows, part + 1, parts);
         int64_t at = 0;
-        for (const auto& [r0, r1] : dirty) {
-            const int64_t s = std::max(a, at), e = std::min(b, at + (r1 - r0));
-            if (s < e) DrawRows(f, r0 + int(s - at), r0 + int(e - at));
-            at += r1 - r0;
+        for (const raster::Clip& d : dirty) {
+            const int64_t s = std::max(a, at), e = std::min(b, at + (d.r1 - d.r0));
+            if (s < e) DrawRows(f, {d.x0, d.x1, d.r0 + int(s - at), d.r0 + int(e - at)});
+            at += d.r1 - d.r0;
         }
     }
 
-    // Rows [r0, r1) of every pass of the group in turn, each finished by its colour-map
-    // post effects (in the band's own thread: a nested loop on the pool would run inline
-    // anyway) before the next pass draws over them, while the rows are in the cache.
-    void DrawRows(Image& f, int r0, int r1) {
+    // The area `band` (whole rows, or the changed columns of them) of every pass of the
+    // group in turn, each finished by its colour-map post effects (in the band's own
+    // thread: a nested loop on the pool would run inline anyway) before the next pass
+    // draws over them, while the rows are in the cache.
+    void DrawRows(Image& f, const raster::Clip& band) {
         for (size_t g = 0; g < groupSize; ++g) {
             const Pass& p = group[g];
-            DrawBandRows(f, p, clearFrame && g == 0, r0, r1);
-            const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
-            if (a >= b) continue;
-            for (int i = 0; i < p.fusedCount; ++i) p.fused[i]->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, inlinePool);
+            DrawBandRows(f, p, clearFrame && g == 0, band);
+            const int a = std::max(band.r0, p.rect.y), b = std::min(band.r1, p.rect.y + p.rect.height);
+            const int x0 = std::max(band.x0, p.rect.x), x1 = std::min(band.x1, p.rect.x + p.rect.width);
+            if (a >= b || x0 >= x1) continue;
+            for (int i = 0; i < p.fusedCount; ++i) p.fused[i]->ApplyPostEffect(f, {x0, a, x1 - x0, b - a}, inlinePool);
         }
     }
 
-    void DrawBandRows(Image& f, const Pass& p, bool clear, int r0, int r1) {
-        const raster::Clip band{0, f.width, r0, r1};
+    void DrawBandRows(Image& f, const Pass& p, bool clear, const raster::Clip& band) {
         // What a later pass paints over in full is left out: up to four rectangles remain.
         const raster::Clip h = p.hidden.Intersect(band);
         if (h.empty()) {
@@ -631,11 +641,11 @@ struct SceneRenderer::Impl {
         }
     }
 
-    // Rows of [r0, r1) that this frame draws.
-    int RowsDrawn(int r0, int r1) const {
-        if (!partial) return std::max(0, r1 - r0);
-        int n = 0;
-        for (const auto& [a, b] : dirty) n += std::max(0, std::min(b, r1) - std::max(a, r0));
+    // Pixels of `c` that this frame draws.
+    long long PixelsDrawn(const raster::Clip& c) const {
+        if (!partial) return c.Area();
+        long long n = 0;
+        for (const raster::Clip& d : dirty) n += d.Intersect(c).Area();
         return n;
     }
 
@@ -643,16 +653,14 @@ struct SceneRenderer::Impl {
     // its clears (plain stores) at an eighth, its colour maps at two each.
     long long PassPixels(const Image& f, const Pass& p, bool clear) const {
         long long fills = 0;
-        if (clear) fills += (long long)f.width * RowsDrawn(0, f.height);
-        if (p.clearViewport && !p.viewport.empty())
-            fills += (long long)(p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
+        if (clear) fills += PixelsDrawn({0, f.width, 0, f.height});
+        if (p.clearViewport) fills += PixelsDrawn(p.viewport);
         long long pixels = fills / 8;
         for (size_t i = p.firstItem; i < p.endItem; ++i) {
             const raster::Clip& v = items[i].visible;
-            if (!v.empty()) pixels += (long long)(v.x1 - v.x0) * RowsDrawn(v.r0, v.r1);
+            pixels += PixelsDrawn(v);
         }
-        if (p.fusedCount > 0 && !p.viewport.empty())
-            pixels += 2LL * p.fusedCount * (p.viewport.x1 - p.viewport.x0) * RowsDrawn(p.viewport.r0, p.viewport.r1);
+        if (p.fusedCount > 0) pixels += 2LL * p.fusedCount * PixelsDrawn(p.viewport);
         return pixels;
     }
 
@@ -764,7 +772,6 @@ struct SceneRenderer::Impl {
         }
         if (!fusable) pass.fusedCount = 0;
         stats.drawCalls += int(pass.endItem - begin);
-        for (size_t i = begin; i < pass.endItem; ++i) stats.cachedQuads += items[i].cached >= 0 ? 1 : 0;
         stats.textGlyphs += int(glyphs.size() - glyphsBefore);
         return true;
     }
@@ -809,9 +816,10 @@ struct SceneRenderer::Impl {
                 pe->ApplyPostEffect(f, p.rect, pool);
                 continue;
             }
-            for (const auto& [r0, r1] : dirty) {
-                const int a = std::max(r0, p.rect.y), b = std::min(r1, p.rect.y + p.rect.height);
-                if (a < b) pe->ApplyPostEffect(f, {p.rect.x, a, p.rect.width, b - a}, pool);
+            for (const raster::Clip& d : dirty) {
+                const int a = std::max(d.r0, p.rect.y), b = std::min(d.r1, p.rect.y + p.rect.height);
+                const int x0 = std::max(d.x0, p.rect.x), x1 = std::min(d.x1, p.rect.x + p.rect.width);
+                if (a < b && x0 < x1) pe->ApplyPostEffect(f, {x0, a, x1 - x0, b - a}, pool);
             }
         }
     }
@@ -821,16 +829,17 @@ struct SceneRenderer::Impl {
     // bytes of every glyph) and the keys of the post effects. Two frames with the same
     // description into the same buffer come out the same, so the second is not drawn.
     // The description is kept in parts (each pass's header, its post effects' keys, each
-    // item with the rows it paints), so a frame that differs from the last one only in
-    // some items is drawn again only over the rows those items painted or paint now.
+    // item with the area it paints), so a frame that differs from the last one only in
+    // some items is drawn again only over the areas those items painted or paint now
+    // (the rows they span, over the columns that changed in them).
     struct DescribedItem {
         uint32_t begin = 0, end = 0;
-        int r0 = 0, r1 = 0;  // the rows it paints
+        raster::Clip area;  // what it paints
     };
     struct DescribedPass {
         uint32_t headBegin = 0, headEnd = 0, postEnd = 0;
         uint32_t firstItem = 0, items = 0;
-        int r0 = 0, r1 = 0;  // the viewport's rows
+        raster::Clip viewport;
     };
     struct Description {
         std::vector<uint8_t> bytes;
@@ -844,9 +853,9 @@ struct SceneRenderer::Impl {
     const uint8_t* lastTarget = nullptr;
     bool lastKnown = false;
 
-    // The rows of the frame drawn this time, in order and apart; all of them when
-    // `partial` is false.
-    std::vector<std::pair<int, int>> dirty;
+    // The areas of the frame drawn this time, their rows in order and apart (each over
+    // the columns that changed in them); the whole frame when `partial` is false.
+    std::vector<raster::Clip> dirty;
     int dirtyRows = 0;
     bool partial = false;
 
@@ -907,8 +916,7 @@ struct SceneRenderer::Impl {
         for (const Pass& p : passes) {
             DescribedPass dp;
             dp.headBegin = Written();
-            dp.r0 = p.viewport.r0;
-            dp.r1 = p.viewport.r1;
+            dp.viewport = p.viewport;
             Put(p.viewport);
             Put(p.hidden);
             Put(uint8_t(p.clearViewport | p.viewportFilled << 1 | p.postEffects << 2));
@@ -934,8 +942,7 @@ struct SceneRenderer::Impl {
                 di.begin = Written();
                 DescribeItem(items[i]);
                 di.end = Written();
-                di.r0 = items[i].visible.r0;
-                di.r1 = items[i].visible.r1;
+                di.area = items[i].visible;
                 d.items.push_back(di);
             }
             d.passes.push_back(dp);
@@ -948,42 +955,65 @@ struct SceneRenderer::Impl {
         return ae - ab == be - bb && std::memcmp(a.bytes.data() + ab, b.bytes.data() + bb, ae - ab) == 0;
     }
 
-    // The rows in which this frame may differ from the last one drawn into the same
+    // The areas in which this frame may differ from the last one drawn into the same
     // buffer, into `dirty`; false when the frame must be drawn in full (another size,
     // other passes, a pass with another viewport, hidden area or clear). A pass whose
     // post effects or number of items changed is drawn over its viewport; otherwise only
-    // the rows of the items that changed, where they were and where they are now.
+    // the areas of the items that changed, where they were and where they are now.
     bool FindChangedRows(const Description& now, const Description& last) {
         dirty.clear();
         if (!SameBytes(now, 0, now.frameEnd, last, 0, last.frameEnd) || now.passes.size() != last.passes.size())
             return false;
-        auto add = [&](int r0, int r1) {
-            if (r0 < r1) dirty.push_back({r0, r1});
+        auto add = [&](const raster::Clip& c) {
+            if (!c.empty()) dirty.push_back(c);
         };
         for (size_t p = 0; p < now.passes.size(); ++p) {
             const DescribedPass& a = now.passes[p];
             const DescribedPass& b = last.passes[p];
             if (!SameBytes(now, a.headBegin, a.headEnd, last, b.headBegin, b.headEnd)) return false;
             if (a.items != b.items || !SameBytes(now, a.headEnd, a.postEnd, last, b.headEnd, b.postEnd)) {
-                add(a.r0, a.r1);
+                add(a.viewport);
                 continue;
             }
             for (uint32_t i = 0; i < a.items; ++i) {
                 const DescribedItem& x = now.items[a.firstItem + i];
                 const DescribedItem& y = last.items[b.firstItem + i];
                 if (SameBytes(now, x.begin, x.end, last, y.begin, y.end)) continue;
-                add(x.r0, x.r1);
-                add(y.r0, y.r1);
+                add(x.area);
+                add(y.area);
             }
         }
-        // In order, overlapping or touching ranges joined: every row is drawn once.
-        std::sort(dirty.begin(), dirty.end());
+        // In order of rows; areas that share rows are joined into the rectangle around
+        // them (so is one that continues another over the same columns): every pixel is
+        // drawn once.
+        std::sort(dirty.begin(), dirty.end(), [](const raster::Clip& a, const raster::Clip& b) { return a.r0 < b.r0; });
         size_t n = 0;
-        for (const auto& r : dirty) {
-            if (n > 0 && r.first <= dirty[n - 1].second) dirty[n - 1].second = std::max(dirty[n - 1].second, r.second);
-            else dirty[n++] = r;
+        for (const raster::Clip& c : dirty) {
+            raster::Clip& last = dirty[n > 0 ? n - 1 : 0];
+            const bool join = n > 0 && (c.r0 < last.r1 || (c.r0 == last.r1 && c.x0 == last.x0 && c.x1 == last.x1));
+            if (join) last = {std::min(last.x0, c.x0), std::max(last.x1, c.x1), last.r0, std::max(last.r1, c.r1)};
+            else dirty[n++] = c;
         }
         dirty.resize(n);
+        // A textured quad's texel positions are stepped from the first column drawn, so a
+        // row of it started anywhere else may differ in the last bit of a weight: an area
+        // that takes in part of a textured quad takes in all its columns (which may take in
+        // part of another).
+        for (raster::Clip& d : dirty) {
+            for (bool grown = true; grown;) {
+                grown = false;
+                for (const Pass& p : passes) {
+                    for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                        const DrawItem& it = items[i];
+                        if (it.text || !it.quad.texture || it.visible.Intersect(d).empty()) continue;
+                        if (it.visible.x0 >= d.x0 && it.visible.x1 <= d.x1) continue;
+                        d.x0 = std::min(d.x0, it.visible.x0);
+                        d.x1 = std::max(d.x1, it.visible.x1);
+                        grown = true;
+                    }
+                }
+            }
+        }
         return true;
     }
 
@@ -1031,8 +1061,18 @@ struct SceneRenderer::Impl {
         }
         dirtyRows = 0;
         if (partial)
-            for (const auto& r : dirty) dirtyRows += r.second - r.first;
+            for (const raster::Clip& d : dirty) dirtyRows += d.r1 - d.r0;
         stats.drawnRows = partial ? dirtyRows : f.height;
+        // The quads this frame draws that are blended from a filtered copy.
+        for (const Pass& p : passes) {
+            for (size_t i = p.firstItem; i < p.endItem; ++i) {
+                DrawItem& it = items[i];
+                if (!it.owner || it.quad.tint[3] == 0 || PixelsDrawn(it.visible) == 0) continue;
+                if (p.hidden.Intersect(it.visible) == it.visible) continue;
+                it.cached = CachedFor(*it.owner, it.quad);
+                stats.cachedQuads += it.cached >= 0 ? 1 : 0;
+            }
+        }
 
         clearFrame = true;
         DrawPasses(f);

@@ -28,8 +28,9 @@ public:
     // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
     // unchanged: nothing was drawn, the frame already holds exactly what this one shows
     // (the same items, textures, glyphs and post effects as the last frame drawn into it).
-    // drawnRows: rows of the frame drawn; with keepUnchanged, only the rows in which the
-    // frame can differ from the last one are drawn again.
+    // drawnRows: rows of the frame drawn; with keepUnchanged, only the areas in which the
+    // frame can differ from the last one are drawn again (rows, and in them the columns
+    // that changed).
     struct Stats {
         int drawCalls = 0;
         int textGlyphs = 0;

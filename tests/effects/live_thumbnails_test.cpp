@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "effects/zive_slicice.h"
 #include "platform/engine/time.h"
@@ -105,6 +107,50 @@ TEST(LiveThumbnails, AChangingPictureRefreshesThemAtLeastTenTimesASecond) {
         // The last refresh shows a recent picture: at most one refresh interval old.
         const int r = 255 - s.Piksel(kBlist, 48, 48)[0];  // complement table
         EXPECT_GE(r, 118 * 2 - 6 * 2);
+    }
+}
+
+// A camera of 30 pictures a second on the 60-frame clock: the thumbnails in the left and
+// the right half of the view take turns, never both in one frame, each still at least
+// ten times a second, and all in frames that bring a new picture.
+TEST(LiveThumbnails, TheTwoHalvesOfTheViewTakeTurns) {
+    LiveScene s;
+    s.Ucitaj();
+    s.Kadrovi(2);
+    const eng::Camera* kamera = eng::Camera::Main();
+    ASSERT_NE(kamera, nullptr);
+    std::vector<int> levo, desno;
+    for (int k = 0; k < 60; ++k) {
+        if (!s.zive->Vidljiva(k)) continue;
+        eng::GameObject* d = s.Dugme(k + 1);
+        (kamera->WorldToViewportPoint(d->worldPosition()).x < 0.5f ? levo : desno).push_back(k);
+    }
+    ASSERT_FALSE(levo.empty());
+    ASSERT_FALSE(desno.empty());
+    auto puta = [&](const std::vector<int>& ks) {
+        int n = 0;
+        for (int k : ks) n += s.zive->Osvezavanja(k);
+        return n;
+    };
+    const int levoPre = s.zive->Osvezavanja(levo[0]), desnoPre = s.zive->Osvezavanja(desno[0]);
+    const double start = eng::Time::Seconds();
+    int oba = 0, bezSlike = 0;
+    for (int i = 0; i < 120; ++i) {
+        const bool nova = i % 2 == 0;
+        if (nova) Boja(*s.slika, uint8_t(i * 2), 90, 30);
+        const int l = puta(levo), d = puta(desno);
+        s.Kadrovi(1);
+        const bool l1 = puta(levo) != l, d1 = puta(desno) != d;
+        if (l1 && d1) ++oba;
+        if (!nova && (l1 || d1)) ++bezSlike;
+    }
+    const double sekunde = eng::Time::Seconds() - start;
+    EXPECT_EQ(oba, 0) << "both halves in one frame";
+    EXPECT_EQ(bezSlike, 0) << "refreshes in frames without a new picture";
+    for (const auto& [k, pre] : {std::pair{levo[0], levoPre}, std::pair{desno[0], desnoPre}}) {
+        const int n = s.zive->Osvezavanja(k) - pre;
+        EXPECT_GE(n, int(10 * sekunde)) << "thumbnail " << k;
+        EXPECT_LE(n, int(16 * sekunde)) << "thumbnail " << k;
     }
 }
 

@@ -329,5 +329,86 @@ TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
     SetVectorSpans(true);
 }
 
+// Colours times alpha, by the vector and the portable code, for every colour and alpha
+// (and a length that leaves a remainder): each rounded, the alpha kept.
+TEST(RasterPremultiply, EveryColourTimesEveryAlpha) {
+    Image src(257 * 256 + 3, 1);
+    for (int i = 0; i < src.width; ++i) {
+        uint8_t* p = src.at(i, 0);
+        p[0] = uint8_t(i % 256);
+        p[1] = uint8_t(255 - i % 256);
+        p[2] = uint8_t(i * 7 % 256);
+        p[3] = uint8_t(i / 256 % 256);
+    }
+    Image want(src.width, 1);
+    for (int i = 0; i < src.width; ++i) {
+        const uint8_t* p = src.at(i, 0);
+        uint8_t* w = want.at(i, 0);
+        for (int c = 0; c < 3; ++c) w[c] = uint8_t((p[c] * p[3] + 127) / 255);
+        w[3] = p[3];
+    }
+    for (bool vector : {false, true}) {
+        SetVectorSpans(vector);
+        Image out;
+        Premultiply(src, out);
+        EXPECT_EQ(out.pixels, want.pixels) << (vector ? "vector" : "portable");
+    }
+    SetVectorSpans(true);
+}
+
+// A picture's region sampled into a small square, by the vector and the portable code,
+// for grids upright, turned a quarter, mirrored, skewed and partly outside the picture,
+// with one and with four samples a pixel: each pixel is the rounded mean of its samples
+// (the texel at the rounded-down position, black outside), written out sample by sample.
+TEST(RasterAverageSamples, MeanOfThePointSamplesOfEachPixel) {
+    const Image src = MakeTexture(61, 43, true, 9);
+    struct Grid { const char* what; float x0, y0, dxx, dxy, dyx, dyy; int m; };
+    const Grid grids[] = {
+        {"upright", 3.2f, 1.7f, 2.45f, 0, 0, 2.45f, 2},
+        {"turned", 58.9f, 2.3f, 0, 1.62f, -1.62f, 0, 2},
+        {"mirrored", 57.5f, 0.4f, -2.1f, 0, 0, 1.9f, 2},
+        {"skewed", 1.1f, 4.2f, 1.3f, 0.4f, -0.35f, 1.2f, 1},
+        {"partly outside", -9.3f, -5.6f, 3.7f, 0.2f, 0.1f, 3.1f, 2},
+        {"enlarged", 20.25f, 10.5f, 0.3f, 0, 0, 0.3f, 1},
+    };
+    for (int n : {17, 24}) {
+        for (const Grid& g : grids) {
+            const int m = g.m, count = n * m;
+            const size_t k = size_t(count);
+            std::vector<float> ux(k), uy(k), vx(k), vy(k);
+            for (int s = 0; s < count; ++s) {
+                const float t = float(s / m) + (float(s % m) + 0.5f) / float(m);
+                ux[size_t(s)] = g.x0 + g.dxx * t;
+                uy[size_t(s)] = g.y0 + g.dxy * t;
+                vx[size_t(s)] = g.dyx * t;
+                vy[size_t(s)] = g.dyy * t;
+            }
+            Image want(n, n);
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    int sum[3] = {0, 0, 0};
+                    for (int b = 0; b < m; ++b)
+                        for (int a = 0; a < m; ++a) {
+                            const float u = float(i) + (float(a) + 0.5f) / float(m), v = float(j) + (float(b) + 0.5f) / float(m);
+                            const int x = int(std::floor(g.x0 + g.dxx * u + g.dyx * v));
+                            const int y = int(std::floor(g.y0 + g.dxy * u + g.dyy * v));
+                            if (x < 0 || y < 0 || x >= src.width || y >= src.height) continue;
+                            for (int c = 0; c < 3; ++c) sum[c] += src.at(x, y)[c];
+                        }
+                    uint8_t* o = want.at(i, j);
+                    for (int c = 0; c < 3; ++c) o[c] = uint8_t((sum[c] + m * m / 2) / (m * m));
+                    o[3] = 255;
+                }
+            for (bool vector : {false, true}) {
+                SetVectorSpans(vector);
+                Image out;
+                AverageSamples(src, ux.data(), uy.data(), vx.data(), vy.data(), n, m, out);
+                ASSERT_EQ(out.pixels, want.pixels) << g.what << " n " << n << (vector ? " vector" : " portable");
+            }
+        }
+    }
+    SetVectorSpans(true);
+}
+
 }  // namespace
 }  // namespace eng::raster

@@ -382,6 +382,7 @@ public:
     uint64_t key = 1;
     bool pointwise = false;
     std::atomic<int> rowsApplied{0};  // rows it ran over in the last frame
+    std::atomic<int> pixelsApplied{0};
     bool PostEffectKey(uint64_t& k) const override {
         k = key;
         return true;
@@ -389,6 +390,7 @@ public:
     bool PostEffectPointwise() const override { return pointwise; }
     void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
         rowsApplied += rect.height;
+        pixelsApplied += rect.width * rect.height;
         InvertEffect::ApplyPostEffect(frame, rect, pool);
     }
 };
@@ -642,6 +644,39 @@ TEST_F(RenderTest, UnchangedLargeQuadIsBlendedFromItsFilteredCopy) {
     }
 }
 
+// Upright quads of an icon's size are blended from a filtered copy once they are drawn
+// unchanged in a second frame; a picture that has changed whenever it is drawn (a live
+// thumbnail, whose rows are drawn again only when it changes) is never copied. Every
+// frame is the picture a fresh render gives.
+TEST_F(RenderTest, QuadsDrawnUnchangedAgainAreBlendedFromTheirCopy) {
+    auto paint = [](Texture& t, int seed) {
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                uint8_t* p = t.image.at(x, y);
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t((x * (k + 5) + y * 3 + seed * 17) % 256);
+                p[3] = uint8_t((x + y) % 3 == 0 ? 0 : (x * 11 + y * 7 + seed) % 256);
+            }
+        t.MarkChanged();
+    };
+    Make(200, 200);
+    MakeCamera({0, 0, 1, 1}, 100, kBlue);
+    auto icon = std::make_shared<Texture>(16, 16);
+    auto live = std::make_shared<Texture>(12, 12);
+    icon->filter = live->filter = FilterMode::Bilinear;
+    paint(*icon, 1);
+    paint(*live, 1);
+    MakeSprite({-45, 45, 0}, {100, 100}, kWhite, icon);                    // rows 5..104
+    SpriteRenderer* marker = MakeSprite({-45, 45, 0}, {4, 4}, kRed);      // moves over the icon
+    MakeSprite({0, -55, 0}, {110, 90}, {1, 1, 1, 0.8f}, live);            // rows 110..199
+    for (int frame = 0; frame < 8; ++frame) {
+        marker->gameObject()->localPosition.x += 3;
+        if (frame % 2 == 0) paint(*live, frame + 2);
+        engine->Frame();
+        EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, frame >= 1 ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << "frame " << frame;
+    }
+}
+
 // A texture whose producer says it is opaque is taken as such without a scan: its
 // texels are stored as they stand, alpha included.
 TEST_F(RenderTest, OpaqueHintIsTakenWithoutScanning) {
@@ -785,6 +820,58 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheRowsItTouches) {
             EXPECT_EQ(fx->rowsApplied, want) << c.what;
             EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
         }
+    }
+}
+
+// Within the rows a change touches, only the columns that changed are drawn again (the
+// colour map too): an item beside it in the same rows is left as it stands, and the frame
+// is still the picture a fresh render gives.
+TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
+    Make(60, 40);
+    Camera* cam = MakeCamera({0, 0, 1, 1}, 20, kBlue);
+    auto* fx = cam->gameObject()->AddComponent<KeyedInvert>();
+    fx->pointwise = true;
+    auto tex = Tex(2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 128}},
+                   WrapMode::Clamp, FilterMode::Bilinear);
+    SpriteRenderer* left = MakeSprite({-18, 0, 0}, {10, 10}, kWhite, tex);     // columns 7..16, rows 15..24
+    SpriteRenderer* right = MakeSprite({15, 2, 0}, {12, 8}, kRed);             // columns 39..50, rows 14..21
+    SpriteRenderer* under = MakeSprite({10, 0, 0}, {40, 4}, {0, 1, 0, 0.5f});  // columns 20..59, rows 18..21
+    // A stretched picture (13 texels over 28 pixels: its texel steps are no whole
+    // fractions of a pixel) under a translucent dot: the dot's change redraws the
+    // picture's full width, each row started where it starts, or some weights come out a
+    // bit apart from the rest of the row.
+    auto stripes = std::make_shared<Texture>(13, 1);
+    for (int i = 0; i < 13; ++i) {
+        uint8_t* t = stripes->image.at(i, 0);
+        t[0] = uint8_t(19 * i + 10);
+        t[1] = uint8_t(200 - 15 * i);
+        t[2] = uint8_t(7 * i);
+        t[3] = uint8_t(i % 2 ? 90 : 255);
+    }
+    stripes->filter = FilterMode::Bilinear;
+    MakeSprite({0, -14, 0}, {28, 6}, kWhite, stripes);                          // columns 16..43, rows 31..36
+    SpriteRenderer* dot = MakeSprite({3, -14, 0}, {2, 2}, {1, 0, 0, 0.5f});    // columns 32..33, rows 33..34
+    engine->Frame();
+    engine->Frame();
+    ASSERT_FALSE(engine->frameChanged());
+    struct Change { const char* what; std::function<void()> apply; int rows, pixels; };
+    const Change changes[] = {
+        {"left recoloured", [&] { left->color = {1, 0.5f, 0.5f, 1}; }, 10, 10 * 10},
+        {"right moved sideways", [&] { right->gameObject()->localPosition.x -= 2; }, 8, 14 * 8},
+        {"both", [&] { left->alpha = 0.5f; right->color = kWhite; }, 11, 42 * 11},
+        {"under", [&] { under->color = {1, 1, 0, 0.5f}; }, 4, 40 * 4},
+        {"over a stretched picture", [&] { dot->color = {1, 1, 1, 0.5f}; }, 2, 28 * 2},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        fx->rowsApplied = 0;
+        fx->pixelsApplied = 0;
+        engine->Frame();
+        EXPECT_TRUE(engine->frameChanged()) << c.what;
+        EXPECT_EQ(engine->renderer()->lastStats().drawnRows, c.rows) << c.what;
+        EXPECT_EQ(fx->rowsApplied, c.rows) << c.what;
+        EXPECT_EQ(fx->pixelsApplied, c.pixels) << c.what;
+        EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
     }
 }
 
