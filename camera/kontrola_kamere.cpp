@@ -418,6 +418,7 @@ void kontrolaKamere::OnUpdate() {
         PovratakNaPocetniEkran();
         return;
     }
+    if (!eng::Input::PrimaryDown() && !eng::Input::PrimaryUp()) return;
     const eng::Camera* main = eng::Camera::Main();
     if (!main) return;
 

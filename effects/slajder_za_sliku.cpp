@@ -7,6 +7,8 @@
 #include "platform/engine/physics.h"
 
 void SlajderZaSliku::OnUpdate() {
+    // Without a finger on the screen there is nothing to follow (and no camera to look up).
+    if (!eng::Input::PrimaryDown() && !eng::Input::PrimaryHeld() && !eng::Input::PrimaryUp()) return;
     const eng::Camera* kamera = KameraZaRayCast ? KameraZaRayCast : eng::Camera::Main();
     if (!kamera) return;
     const eng::Vec2 ekran = eng::Input::PrimaryPosition();

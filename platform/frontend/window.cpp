@@ -46,6 +46,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
+#include "platform/render/renderer.h"
 
 namespace eng {
 namespace {
@@ -212,15 +213,23 @@ public:
             }
             const double dt = std::chrono::duration<double>(start - last).count();
             last = start;
+            // A frame has a whole display period to be drawn in: the renderer spreads it
+            // over more threads only where one thread would need more than a quarter of
+            // it (each thread that joins costs a wake-up and a cold cache).
+            const double period = FramePeriod();
+            if (SceneRenderer* r = engine_.renderer()) r->SetWorkPerThread(period * 1e3 / 4);
             engine_.Frame(dt);
-            if (engine_.frameChanged()) Upload(engine_.frame());
+            if (engine_.frameChanged()) {
+                const SceneRenderer* r = engine_.renderer();
+                if (r) Upload(engine_.frame(), r->lastStats().firstChangedRow, r->lastStats().endChangedRow);
+                else Upload(engine_.frame(), 0, engine_.frame().height);
+            }
             if (engine_.frameChanged() || redraw_) Present();
             if (opts_.maxFrames > 0 && ++frames >= opts_.maxFrames) break;
 
             // The next frame is due one period after this one was; a loop that fell behind
             // starts counting again from now rather than running frames back to back.
-            const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FramePeriod()));
-            due += period;
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
             if (due < Clock::now()) due = Clock::now();
         }
         return 0;
@@ -239,9 +248,13 @@ private:
         return 1.0 / double(fps > 0 ? std::min(fps, hz) : hz);
     }
 
-    void Upload(const Image& frame) {
+    // Rows [first, end) of the frame changed since the last upload (the rest of the
+    // texture holds them already); a new texture takes the whole frame.
+    void Upload(const Image& frame, int first, int end) {
         if (frame.empty()) return;
         if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
+            first = 0;
+            end = frame.height;
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                          frame.width, frame.height);
@@ -252,8 +265,12 @@ private:
                 return;
             }
         }
+        first = std::clamp(first, 0, frame.height);
+        end = std::clamp(end, first, frame.height);
+        if (first == end) return;
         // Straight from the frame: no staging copy of our own.
-        if (SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), int(frame.stride())) != 0)
+        const SDL_Rect rows{0, first, frame.width, end - first};
+        if (SDL_UpdateTexture(texture_, &rows, frame.pixels.data() + size_t(first) * frame.stride(), int(frame.stride())) != 0)
             Log::Warning(std::string("Window: cannot update the screen texture: ") + SDL_GetError());
     }
 

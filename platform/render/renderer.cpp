@@ -269,6 +269,10 @@ struct SceneRenderer::Impl {
     size_t groupSize = 0;
     bool clearFrame = false;
     std::function<void(int, int)> bandFn;
+    // Pixels of drawing one thread does in about a millisecond, and how many a loop over
+    // the rows gives each thread it takes.
+    static constexpr long long kPixelsPerMillisecond = 1 << 21;
+    long long pixelsPerThread = kPixelsPerMillisecond;
 
     // Opacity scans of large textures run on the pool.
     const Image* scanImage = nullptr;
@@ -666,11 +670,10 @@ struct SceneRenderer::Impl {
 
     // Draws passes [first, first + count) with one loop over the rows. Every worker that
     // joins costs a wake-up and a cold cache (the colour tables fetched into it again), so
-    // the loop takes one thread per kPixelsPerThread of work (about a millisecond):
-    // a group with little to draw runs on the calling thread, and a frame drawn at the
-    // display's pace does not spread a few milliseconds over every core.
+    // the loop takes one thread per pixelsPerThread of work (a millisecond unless the
+    // caller allows more): a group with little to draw runs on the calling thread, and a
+    // frame drawn at the display's pace does not spread a few milliseconds over every core.
     void RunBands(Image& f, const Pass* first, size_t count) {
-        static constexpr long long kPixelsPerThread = 1 << 21;
         frame = &f;
         group = first;
         groupSize = count;
@@ -680,7 +683,7 @@ struct SceneRenderer::Impl {
             fused = fused || first[g].fusedCount > 0;
             pixels += PassPixels(f, first[g], clearFrame && g == 0);
         }
-        const int threads = int(std::clamp<long long>(pixels / kPixelsPerThread + 1, 1, pool.size()));
+        const int threads = int(std::clamp<long long>(pixels / pixelsPerThread + 1, 1, pool.size()));
         const int rows = partial ? dirtyRows : f.height;
         int parts = threads <= 1 ? 1 : std::max(1, std::min(rows / 8, threads * 4));
         // Bands that a colour map finishes are kept small enough to stay in the cache.
@@ -1063,6 +1066,16 @@ struct SceneRenderer::Impl {
         if (partial)
             for (const raster::Clip& d : dirty) dirtyRows += d.r1 - d.r0;
         stats.drawnRows = partial ? dirtyRows : f.height;
+        stats.firstChangedRow = 0;
+        stats.endChangedRow = f.height;
+        if (partial) {
+            stats.firstChangedRow = f.height;
+            stats.endChangedRow = 0;
+            for (const raster::Clip& d : dirty) {
+                stats.firstChangedRow = std::min(stats.firstChangedRow, d.r0);
+                stats.endChangedRow = std::max(stats.endChangedRow, d.r1);
+            }
+        }
         // The quads this frame draws that are blended from a filtered copy.
         for (const Pass& p : passes) {
             for (size_t i = p.firstItem; i < p.endItem; ++i) {
@@ -1093,6 +1106,10 @@ void SceneRenderer::Render(const Scene& scene, Image& frame, int screenWidth, in
 }
 
 ThreadPool& SceneRenderer::pool() { return impl_->pool; }
+void SceneRenderer::SetWorkPerThread(double milliseconds) {
+    const double ms = std::isfinite(milliseconds) ? std::clamp(milliseconds, 0.01, 1000.0) : 1.0;
+    impl_->pixelsPerThread = std::max(1LL, std::llround(ms * double(Impl::kPixelsPerMillisecond)));
+}
 const SceneRenderer::Stats& SceneRenderer::lastStats() const { return impl_->stats; }
 
 }  // namespace eng

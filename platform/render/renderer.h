@@ -24,19 +24,27 @@ public:
     void Render(const Scene& scene, Image& frame, int screenWidth, int screenHeight,
                 int magnification = 1, bool keepUnchanged = false);
     ThreadPool& pool();
+    // How much drawing a loop over the frame's rows gives each thread it takes, in
+    // milliseconds of one thread's work (default 1). Every thread that joins costs a
+    // wake-up and a cold cache: a frame that has a whole display period to be drawn in
+    // asks for more work per thread and so for fewer threads.
+    void SetWorkPerThread(double milliseconds);
 
     // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
     // unchanged: nothing was drawn, the frame already holds exactly what this one shows
     // (the same items, textures, glyphs and post effects as the last frame drawn into it).
     // drawnRows: rows of the frame drawn; with keepUnchanged, only the areas in which the
     // frame can differ from the last one are drawn again (rows, and in them the columns
-    // that changed).
+    // that changed). firstChangedRow, endChangedRow: the frame's rows (top first) that can
+    // differ from the last frame drawn into it lie in [first, end); all of them after a
+    // frame drawn in full, none when unchanged.
     struct Stats {
         int drawCalls = 0;
         int textGlyphs = 0;
         int cachedQuads = 0;
         bool unchanged = false;
         int drawnRows = 0;
+        int firstChangedRow = 0, endChangedRow = 0;
     };
     const Stats& lastStats() const;
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/camera.h"
@@ -395,6 +397,32 @@ public:
     }
 };
 
+// A colour map that records which threads ran it.
+class ThreadRecorder : public InvertEffect {
+public:
+    std::set<std::thread::id> ids;
+    bool PostEffectKey(uint64_t& k) const override {
+        k = 1;
+        return true;
+    }
+    bool PostEffectPointwise() const override { return true; }
+    void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            ids.insert(std::this_thread::get_id());
+        }
+        InvertEffect::ApplyPostEffect(frame, rect, pool);
+    }
+    size_t Threads() {
+        std::lock_guard<std::mutex> lock(mu);
+        return ids.size();
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mu);
+        ids.clear();
+    }
+};
+
 // An effect runs over its camera's viewport only, after its camera and before the later
 // ones, whether it works on the whole picture or is a colour map finished band by band
 // (then the cameras around it are drawn by the same bands).
@@ -476,6 +504,27 @@ TEST_F(RenderTest, ThreadCountDoesNotChangeThePicture) {
         pictures[i] = Render();
     }
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
+}
+
+// The work a thread is given decides how many threads a frame takes; the picture stays
+// the same. A caller with a whole display period to spare asks for one thread.
+TEST_F(RenderTest, WorkPerThreadDecidesHowManyThreadsDraw) {
+    Make(1110, 1590, 4);
+    MakeCamera({0, 0, 1, 1}, 26.5f, {0.1f, 0.2f, 0.3f, 1});
+    Camera* inner = MakeCamera({0, 0, 1, 1}, 5, kBlue, 1);
+    auto* fx = inner->gameObject()->AddComponent<ThreadRecorder>();
+    MakeSprite({0, 0, -1}, {40, 53}, {0.3f, 0.6f, 0.2f, 0.5f});
+    const Image spread = Render();
+    EXPECT_GT(fx->Threads(), 1u) << "a frame of this size is split at the default";
+    engine->renderer()->SetWorkPerThread(1000);
+    fx->Clear();
+    const Image one = Render();
+    EXPECT_EQ(fx->Threads(), 1u);
+    EXPECT_EQ(one.pixels, spread.pixels);
+    engine->renderer()->SetWorkPerThread(std::nan(""));  // not a number: back to the default
+    fx->Clear();
+    Render();
+    EXPECT_GT(fx->Threads(), 1u);
 }
 
 // A picture at a scale of one but for float noise (1 − 6e-8) is copied texel for texel,
@@ -811,14 +860,28 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheRowsItTouches) {
             {"effect key", [&] { fx->key = 7; }, 60},
         };
         for (const Change& c : changes) {
+            const std::vector<uint8_t> before = engine->frame().pixels;
             c.apply();
             fx->rowsApplied = 0;
             engine->Frame();
             EXPECT_TRUE(engine->frameChanged()) << c.what;
             const int want = pointwise ? c.rows : 60;
-            EXPECT_EQ(engine->renderer()->lastStats().drawnRows, want) << c.what;
+            const SceneRenderer::Stats stats = engine->renderer()->lastStats();  // Render() below draws again
+            EXPECT_EQ(stats.drawnRows, want) << c.what;
             EXPECT_EQ(fx->rowsApplied, want) << c.what;
             EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
+            // Every row that differs from the frame before lies in the changed rows the
+            // window uploads; they are no more than the rows drawn would span.
+            const Image& now = engine->frame();
+            for (int r = 0; r < now.height; ++r) {
+                const bool differs = !std::equal(now.row(r), now.row(r) + now.stride(), before.data() + size_t(r) * now.stride());
+                if (differs) {
+                    EXPECT_TRUE(r >= stats.firstChangedRow && r < stats.endChangedRow) << c.what << ", row " << r;
+                }
+            }
+            if (std::string(c.what) != "two apart") {
+                EXPECT_EQ(stats.endChangedRow - stats.firstChangedRow, want) << c.what;
+            }
         }
     }
 }
