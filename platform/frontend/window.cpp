@@ -130,6 +130,10 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        // The window's framebuffer is written only where no graphics card draws: it is a
+        // plain one then, not a texture SDL would present through OpenGL (a renderer that
+        // draws into the framebuffer asks for it as it starts).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Log::Error(std::string("Window: SDL video could not start: ") + SDL_GetError());
             return false;
@@ -156,16 +160,15 @@ public:
         SDL_SetWindowMinimumSize(window_, 120, 200);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ && RasterizesOnTheCpu(renderer_)) {
-            // OpenGL without a graphics card (Mesa's software rasterizers, as under the
-            // headless driver, in a virtual machine or a remote desktop) costs several
-            // milliseconds of CPU and a dozen threads per frame for what SDL's own
-            // software renderer does in well under one: the frame is copied once into
-            // the window's plain framebuffer and scaled there.
-            SDL_DestroyRenderer(renderer_);
+        if (!renderer_ || RasterizesOnTheCpu(renderer_) || IsSoftwareRenderer(renderer_)) {
+            // No graphics card would do the scaling. OpenGL without one (Mesa's software
+            // rasterizers, as under the headless driver, in a virtual machine or a remote
+            // desktop) costs several milliseconds of CPU and a dozen threads per frame;
+            // the frame is scaled straight into the window's plain framebuffer instead.
+            // A window OpenGL drew in is made again without it.
+            if (renderer_) SDL_DestroyRenderer(renderer_);
             SDL_DestroyWindow(window_);
             renderer_ = nullptr;
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) {
@@ -173,11 +176,6 @@ public:
                 return false;
             }
             SDL_SetWindowMinimumSize(window_, 120, 200);
-        }
-        if (renderer_ && IsSoftwareRenderer(renderer_)) {
-            // No accelerated renderer: the frame goes straight into the framebuffer.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
         }
         if (!renderer_) useSurface_ = FramebufferOrder(SDL_GetWindowSurface(window_), order_);
         if (!renderer_ && !useSurface_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
