@@ -134,25 +134,23 @@ __attribute__((target("avx2"))) int VerticalAvx2(uint16_t* line, const uint8_t* 
     return n;
 }
 
-// Two taps of two destination pixels: taps k, k + 1 of pixel a's window (la) in the low
-// half, of pixel b's (lb) in the high half, with the same channel of both taps paired.
-__attribute__((target("avx2"), always_inline)) inline __m256i TapPairs(const uint16_t* la, const uint16_t* lb,
-                                                                       __m256i shuffle) {
-    const __m256i v = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(la))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lb)), 1);
-    return _mm256_shuffle_epi8(v, shuffle);
-}
-__attribute__((target("avx2"), always_inline)) inline __m256i WeightPairs(const int16_t* wa, const int16_t* wb) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wa))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb)), 1);
+// The four sums of one destination pixel, split: the low half of the result holds
+// taps 0 and 1 of each group of four, the high half taps 2 and 3. Per group, one load of
+// the four taps' 16-bit channels, a shuffle that pairs the same channel of neighbouring
+// taps (in the destination's byte order) and one multiply-add with the weights laid out
+// to match.
+__attribute__((target("avx2"), always_inline)) inline __m256i PixelHalves(const uint16_t* l, const int16_t* w, int groups,
+                                                                          __m256i shuffle) {
+    __m256i acc = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l)), shuffle),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+    for (int g = 1; g < groups; ++g) {
+        const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + g * 16)), shuffle);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + g * 16))));
+    }
+    return acc;
 }
 
-// Destination pixels [0, n), n the largest multiple of 8 that fits; returns n. Two
-// pixels per register, each group of four taps in two steps of a load of two taps' 16-bit
-// channels, a shuffle that pairs the same channel of both (in the destination's byte
-// order) and a multiply-add with the weights laid out to match: the register ends with
-// both pixels' four sums.
+// Destination pixels [0, n), n the largest multiple of 8 that fits; returns n.
 __attribute__((target("avx2"))) int HorizontalAvx2(uint8_t* out, const uint16_t* line, const FrameScaler::Axis& cols,
                                                    const int16_t* vectors, const PixelOrder& order, int width) {
     const int groups = cols.taps / 4;
@@ -171,20 +169,13 @@ __attribute__((target("avx2"))) int HorizontalAvx2(uint8_t* out, const uint16_t*
     for (int i = 0; i < n; i += 8) {
         __m256i s[4];
         for (int q = 0; q < 4; ++q) {
-            const int a = i + 2 * q, b = a + 1;
-            const uint16_t* la = line + size_t(cols.start[size_t(a)]) * 4;
-            const uint16_t* lb = line + size_t(cols.start[size_t(b)]) * 4;
-            const int16_t* wa = vectors + size_t(a) * step;
-            const int16_t* wb = wa + step;
-            __m256i acc = _mm256_add_epi32(_mm256_madd_epi16(TapPairs(la, lb, shuffle), WeightPairs(wa, wb)),
-                                           _mm256_madd_epi16(TapPairs(la + 8, lb + 8, shuffle), WeightPairs(wa + 8, wb + 8)));
-            for (int g = 1; g < groups; ++g) {
-                const int o = g * 16;
-                acc = _mm256_add_epi32(acc, _mm256_madd_epi16(TapPairs(la + o, lb + o, shuffle), WeightPairs(wa + o, wb + o)));
-                acc = _mm256_add_epi32(
-                    acc, _mm256_madd_epi16(TapPairs(la + o + 8, lb + o + 8, shuffle), WeightPairs(wa + o + 8, wb + o + 8)));
-            }
-            s[q] = _mm256_srai_epi32(_mm256_add_epi32(acc, round), kColShift);
+            const int a = i + 2 * q;
+            const __m256i va = PixelHalves(line + size_t(cols.start[size_t(a)]) * 4, vectors + size_t(a) * step, groups, shuffle);
+            const __m256i vb = PixelHalves(line + size_t(cols.start[size_t(a + 1)]) * 4, vectors + size_t(a + 1) * step,
+                                           groups, shuffle);
+            // Pixel a's sums in the low half, b's in the high one.
+            const __m256i sum = _mm256_add_epi32(_mm256_permute2x128_si256(va, vb, 0x20), _mm256_permute2x128_si256(va, vb, 0x31));
+            s[q] = _mm256_srai_epi32(_mm256_add_epi32(sum, round), kColShift);
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 4), _mm256_permutevar8x32_epi32(bytes, order8));
