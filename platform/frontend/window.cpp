@@ -179,6 +179,8 @@ public:
         }
         if (!renderer_) useSurface_ = FramebufferOrder(SDL_GetWindowSurface(window_), order_);
         if (!renderer_ && !useSurface_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // A window system without plain framebuffers: OpenGL on the CPU after all.
+        if (!renderer_ && !useSurface_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_ && !useSurface_) {
             Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
             return false;
