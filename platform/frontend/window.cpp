@@ -6,8 +6,12 @@
 // machines) and present it letterboxed. Frames are paced to the display: one per
 // refresh of the monitor the window is on (vertical sync where the driver has it, and a
 // deadline of our own in any case), never faster than the engine's target frame rate.
-// Where OpenGL is only a software rasterizer, SDL's software renderer on the window's
-// plain framebuffer presents instead (a fraction of the CPU time).
+// Where no graphics card would do the scaling (OpenGL is only a software rasterizer, or
+// there is no accelerated renderer at all), the window's plain framebuffer is written
+// directly instead: the frame is scaled into it (an area average, in the framebuffer's
+// byte order), only the rows that changed, and only those rows are handed to the window
+// system. The letterbox bars are drawn when the whole framebuffer is (the first frame, a
+// resize, an expose). A framebuffer of another pixel layout gets SDL's software renderer.
 // A frame that would look as the last one is not presented at all, so a still screen
 // costs only the engine's logic; the window is drawn again when the system asks
 // (exposed, resized).
@@ -46,6 +50,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
+#include "platform/render/frame_scaler.h"
 #include "platform/render/renderer.h"
 
 namespace eng {
@@ -94,6 +99,20 @@ bool RasterizesOnTheCpu(SDL_Renderer* renderer) {
     return false;
 }
 
+bool IsSoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+// The byte order of a framebuffer the scaler can write (32-bit, one byte per channel).
+bool FramebufferOrder(const SDL_Surface* s, raster::PixelOrder& order) {
+    if (!s || !s->format || s->format->BytesPerPixel != 4) return false;
+    const SDL_PixelFormat& f = *s->format;
+    const auto o = raster::PixelOrderFromMasks(f.Rmask, f.Gmask, f.Bmask, f.Amask, SDL_BYTEORDER == SDL_LIL_ENDIAN);
+    if (o) order = *o;
+    return o.has_value();
+}
+
 class Window {
 public:
     Window(Engine& engine, const WindowOptions& opts) : engine_(engine), opts_(opts) {}
@@ -111,6 +130,10 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        // The window's framebuffer is written only where no graphics card draws: it is a
+        // plain one then, not a texture SDL would present through OpenGL (a renderer that
+        // draws into the framebuffer asks for it as it starts).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Log::Error(std::string("Window: SDL video could not start: ") + SDL_GetError());
             return false;
@@ -137,16 +160,15 @@ public:
         SDL_SetWindowMinimumSize(window_, 120, 200);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ && RasterizesOnTheCpu(renderer_)) {
-            // OpenGL without a graphics card (Mesa's software rasterizers, as under the
-            // headless driver, in a virtual machine or a remote desktop) costs several
-            // milliseconds of CPU and a dozen threads per frame for what SDL's own
-            // software renderer does in well under one: the frame is copied once into
-            // the window's plain framebuffer and scaled there.
-            SDL_DestroyRenderer(renderer_);
+        if (!renderer_ || RasterizesOnTheCpu(renderer_) || IsSoftwareRenderer(renderer_)) {
+            // No graphics card would do the scaling. OpenGL without one (Mesa's software
+            // rasterizers, as under the headless driver, in a virtual machine or a remote
+            // desktop) costs several milliseconds of CPU and a dozen threads per frame;
+            // the frame is scaled straight into the window's plain framebuffer instead.
+            // A window OpenGL drew in is made again without it.
+            if (renderer_) SDL_DestroyRenderer(renderer_);
             SDL_DestroyWindow(window_);
             renderer_ = nullptr;
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) {
@@ -155,8 +177,11 @@ public:
             }
             SDL_SetWindowMinimumSize(window_, 120, 200);
         }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
+        if (!renderer_) useSurface_ = FramebufferOrder(SDL_GetWindowSurface(window_), order_);
+        if (!renderer_ && !useSurface_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // A window system without plain framebuffers: OpenGL on the CPU after all.
+        if (!renderer_ && !useSurface_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_ && !useSurface_) {
             Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
             return false;
         }
@@ -165,7 +190,10 @@ public:
         SDL_ShowWindow(window_);
         SDL_RendererInfo info;
         bool vsync = false;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (useSurface_) {
+            Log::Info(std::string("Window: ") + std::to_string(ww) + "x" + std::to_string(wh) + " using " +
+                      SDL_GetCurrentVideoDriver() + "/framebuffer, paced");
+        } else if (SDL_GetRendererInfo(renderer_, &info) == 0) {
             vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
             Log::Info(std::string("Window: ") + std::to_string(ww) + "x" + std::to_string(wh) + " using " +
                       SDL_GetCurrentVideoDriver() + "/" + info.name + (vsync ? ", vertical sync" : ", paced"));
@@ -219,12 +247,18 @@ public:
             const double period = FramePeriod();
             if (SceneRenderer* r = engine_.renderer()) r->SetWorkPerThread(period * 1e3 / 4);
             engine_.Frame(dt);
+            int first = 0, end = 0;
             if (engine_.frameChanged()) {
                 const SceneRenderer* r = engine_.renderer();
-                if (r) Upload(engine_.frame(), r->lastStats().firstChangedRow, r->lastStats().endChangedRow);
-                else Upload(engine_.frame(), 0, engine_.frame().height);
+                first = r ? r->lastStats().firstChangedRow : 0;
+                end = r ? r->lastStats().endChangedRow : engine_.frame().height;
             }
-            if (engine_.frameChanged() || redraw_) Present();
+            if (useSurface_) {
+                if (engine_.frameChanged() || redraw_) PresentToFramebuffer(engine_.frame(), first, end);
+            } else {
+                if (engine_.frameChanged()) Upload(engine_.frame(), first, end);
+                if (engine_.frameChanged() || redraw_) Present();
+            }
             if (opts_.maxFrames > 0 && ++frames >= opts_.maxFrames) break;
 
             // The next frame is due one period after this one was; a loop that fell behind
@@ -274,6 +308,73 @@ private:
             Log::Warning(std::string("Window: cannot update the screen texture: ") + SDL_GetError());
     }
 
+    // The frame into the window's framebuffer: rows [first, end) of it changed since the
+    // last call (everything is drawn when the framebuffer is new or must be redrawn).
+    void PresentToFramebuffer(const Image& frame, int first, int end) {
+        if (frame.empty()) return;
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s) {
+            if (!framebufferWarned_) Log::Warning(std::string("Window: no framebuffer: ") + SDL_GetError());
+            framebufferWarned_ = true;
+            return;
+        }
+        const bool full = redraw_ || s->w != surfW_ || s->h != surfH_ || s->pixels != surfPixels_ ||
+                          frame.width != frameW_ || frame.height != frameH_;
+        redraw_ = false;
+        if (full) {
+            if (!FramebufferOrder(s, order_)) {
+                // A framebuffer of another layout: SDL's software renderer converts.
+                useSurface_ = false;
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                if (!renderer_) {
+                    Log::Error(std::string("Window: cannot create a renderer: ") + SDL_GetError());
+                    engine_.RequestQuit();
+                    return;
+                }
+                Upload(frame, 0, frame.height);
+                Present();
+                return;
+            }
+            surfW_ = s->w;
+            surfH_ = s->h;
+            surfPixels_ = s->pixels;
+            frameW_ = frame.width;
+            frameH_ = frame.height;
+            picture_ = FitLetterbox(frame.width, frame.height, s->w, s->h);
+            scaler_.Configure(frame.width, frame.height, picture_.width, picture_.height, order_);
+            FillBars(s);
+            first = 0;
+            end = picture_.height;
+        } else {
+            scaler_.RowsReading(std::clamp(first, 0, frame.height), std::clamp(end, 0, frame.height), first, end);
+            if (first >= end) return;
+        }
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        uint8_t* origin = static_cast<uint8_t*>(s->pixels) + size_t(picture_.y) * size_t(s->pitch) + size_t(picture_.x) * 4;
+        scaler_.Scale(frame.pixels.data(), frame.stride(), origin, size_t(s->pitch), first, end);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        const SDL_Rect rows{picture_.x, picture_.y + first, picture_.width, end - first};
+        if ((full ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &rows, 1)) != 0 &&
+            !framebufferWarned_) {
+            Log::Warning(std::string("Window: cannot show the framebuffer: ") + SDL_GetError());
+            framebufferWarned_ = true;
+        }
+    }
+
+    // Black around the picture.
+    void FillBars(SDL_Surface* s) const {
+        const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+        const IntRect& p = picture_;
+        const SDL_Rect bars[] = {
+            {0, 0, s->w, p.y},                                        // above
+            {0, p.y + p.height, s->w, s->h - p.y - p.height},         // below
+            {0, p.y, p.x, p.height},                                  // left
+            {p.x + p.width, p.y, s->w - p.x - p.width, p.height},     // right
+        };
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
+    }
+
     void Present() {
         if (!texture_) return;
         redraw_ = false;
@@ -287,11 +388,24 @@ private:
         SDL_RenderPresent(renderer_);
     }
 
+    // The size of what is drawn in, in pixels.
+    void DrawableSize(int& dw, int& dh) const {
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+            return;
+        }
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        SDL_GetWindowSizeInPixels(window_, &dw, &dh);
+#else
+        SDL_GetWindowSize(window_, &dw, &dh);
+#endif
+    }
+
     // Window coordinates (points) → drawable pixels.
     Vec2 ToDrawable(float wx, float wy) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        DrawableSize(dw, dh);
         return {wx * float(dw) / float(std::max(1, ww)), wy * float(dh) / float(std::max(1, wh))};
     }
     bool InsidePicture(Vec2 d) const {
@@ -381,7 +495,7 @@ private:
 
     void HandleFinger(const SDL_TouchFingerEvent& f) {
         int dw = 1, dh = 1;
-        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        DrawableSize(dw, dh);
         const Vec2 d{f.x * float(dw), f.y * float(dh)};
         int slot = -1;
         for (size_t i = 0; i < fingers_.size(); ++i)
@@ -412,6 +526,14 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
+    // Without a renderer: the frame is scaled into the window's framebuffer, which holds
+    // the picture of the last frame for this framebuffer and frame size.
+    bool useSurface_ = false;
+    raster::PixelOrder order_;
+    raster::FrameScaler scaler_;
+    int surfW_ = 0, surfH_ = 0, frameW_ = 0, frameH_ = 0;
+    const void* surfPixels_ = nullptr;
+    bool framebufferWarned_ = false;  // said once, not at every frame
     bool videoStarted_ = false;
     bool headless_ = false;  // a video driver without a display (no input comes)
     bool redraw_ = true;  // the window needs the kept frame presented again
