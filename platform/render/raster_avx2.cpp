@@ -99,6 +99,10 @@ __attribute__((target("avx2"))) int UprightPixels(uint8_t* d, int len, int32_t t
     // smallest: picked from two loads by lane permutes (gathers are slow on some cores).
     const bool window = dtx >= -2 * kFixedOne && dtx <= 2 * kFixedOne;
     const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+    // Where both taps of all eight pixels are opaque and so is the tint, the pixels are
+    // opaque and replace the destination: no blending.
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+    const bool tintOpaque = tint[3] == 255;
     int n = 0;
     for (; n + 8 <= len; n += 8, d += 32) {
         const int32_t tn = t + n * dtx;
@@ -140,9 +144,11 @@ __attribute__((target("avx2"))) int UprightPixels(uint8_t* d, int len, int32_t t
             hi = Div255x16(_mm256_mullo_epi16(hi, tintv));
         }
         if constexpr (B == Blend::Over) {
-            const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-            lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
-            hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+            if (!tintOpaque || !_mm256_testc_si256(_mm256_and_si256(a, b), alphaBytes)) {
+                const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+                lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
+                hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+            }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
