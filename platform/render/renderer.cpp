@@ -6,9 +6,11 @@
 //
 // Overdraw: what is sure to be painted over in full is not drawn. A camera starts at its
 // last opaque quad covering the whole viewport; a large item leaves out the part a later
-// opaque rectangle of the same camera covers (when the rest stays a rectangle); and a
-// camera leaves out the viewport of a later camera that covers its own, unless a post
-// effect runs in between.
+// opaque rectangle of the same camera covers (when the rest stays a rectangle); within a
+// band, the items whose pixels do not depend on where their span starts (solid colours,
+// glyphs, kept copies) leave out the columns that the opaque middle rows of a later
+// picture of the camera paint over in full; and a camera leaves out the viewport of a
+// later camera that covers its own, unless a post effect runs in between.
 //
 // Viewport pixels: the normalised viewport (x, y, w, h) of a W × H frame covers columns
 // floor(x·W) .. floor((x + w)·W) − 1 and rows (from the bottom) floor(y·H) ..
