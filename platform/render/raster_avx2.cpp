@@ -44,13 +44,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i 
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
+// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d. The
+// sum is at most 510; every caller packs it with unsigned saturation, which caps it at 255.
 __attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i px, __m256i d) {
     const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i k255 = _mm256_set1_epi16(255);
-    const __m256i inv = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(px, alpha));
-    return _mm256_min_epu16(_mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv))), k255);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(px, alpha));
+    return _mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv)));
 }
 
 }  // namespace
