@@ -546,6 +546,11 @@ struct SceneRenderer::Impl {
         style.color.a *= label.alpha;
         if (!(style.color.a > 0)) return;
         const double sx = view.ax + (m.tx - view.cx) * view.k, sy = view.ay + (m.ty - view.cy) * view.k;
+        // A label whose anchor lies further beside the viewport than its text could reach is
+        // not laid out (the labels of a long strip's buttons out of view): no character is
+        // wider than two lines' height, and wrapping only makes a block narrower.
+        const double reach = double(style.lineHeight) * (2.0 * double(label.text.size()) + 2.0);
+        if (sx + reach < viewport.x0 || sx - reach > viewport.x1) return;
         placed.clear();
         Font* font = label.font ? label.font.get() : normalFont.get();
         layouter.Layout(font, label.text, style, float(sx), float(sy), placed);
