@@ -2,14 +2,60 @@
 #include "platform/engine/camera.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/engine/engine.h"
 
 namespace eng {
 
+namespace {
+
+// Every camera component that exists: a scene has a few cameras among many objects, and
+// the main camera is asked for every frame.
+struct CameraList {
+    std::mutex mu;
+    std::vector<Camera*> all;
+};
+CameraList& Cameras() {
+    static CameraList list;
+    return list;
+}
+
+}  // namespace
+
+Camera::Camera() {
+    CameraList& l = Cameras();
+    std::lock_guard lock(l.mu);
+    l.all.push_back(this);
+}
+
+Camera::~Camera() {
+    CameraList& l = Cameras();
+    std::lock_guard lock(l.mu);
+    std::erase(l.all, this);
+}
+
 Camera* Camera::Main() {
     if (!Engine::Exists()) return nullptr;
+    const Scene* scene = &Engine::Get().scene();
     Camera* found = nullptr;
+    int candidates = 0;
+    {
+        CameraList& l = Cameras();
+        std::lock_guard lock(l.mu);
+        for (Camera* cam : l.all) {
+            const GameObject* o = cam->gameObject();
+            if (!cam->isMain || !cam->enabled() || !o || o->scene() != scene || o->pendingDestroy() ||
+                !o->activeInHierarchy())
+                continue;
+            found = cam;
+            ++candidates;
+        }
+    }
+    if (candidates <= 1) return found;
+    // Several: the first in scene order, as a walk of the scene meets it.
+    found = nullptr;
     Engine::Get().scene().ForEach([&](GameObject* o) {
         if (found || o->pendingDestroy() || !o->activeInHierarchy()) return;
         for (auto& c : o->components())

@@ -44,6 +44,11 @@ enum class ClearMode { SolidColor, Nothing };
 
 class Camera : public Component {
 public:
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
     float orthographicSize = 5;
     Rect viewport{0, 0, 1, 1};  // normalised: x, y (bottom-left), width, height
     float depth = 0;            // lower depth draws first
