@@ -56,17 +56,31 @@ eng::GameObject* ZiveSlicice::Dugme(int k) const {
     return traka->Parent_za_dugmice->GetChild(k);
 }
 
-bool ZiveSlicice::Vidljiva(int k) const { return Vidljiva(k, eng::Camera::Main()); }
+bool ZiveSlicice::Vidljiva(int k) const { return Polovina(k, PogledKamere(eng::Camera::Main())) >= 0; }
 
-bool ZiveSlicice::Vidljiva(int k, const eng::Camera* kamera) const { return Polovina(k, kamera) >= 0; }
+ZiveSlicice::Pogled ZiveSlicice::PogledKamere(const eng::Camera* kamera) const {
+    Pogled p;
+    const auto* traka = gameObject()->GetComponent<SlajderZaEfekte>();
+    p.red = traka ? traka->Parent_za_dugmice : nullptr;
+    if (!p.red || !kamera) return p;
+    p.matrica = p.red->WorldMatrix();
+    for (const eng::GameObject* o = p.red; o; o = o->parent()) p.skale.push_back(o->localScale.x);
+    p.kamera = kamera->CurrentMapping();
+    p.ima = true;
+    return p;
+}
 
-int ZiveSlicice::Polovina(int k, const eng::Camera* kamera) const {
-    const eng::GameObject* dugme = Dugme(k);
-    if (!dugme || !kamera || !dugme->activeInHierarchy()) return -1;
-    const eng::Vec3 c = dugme->worldPosition();
-    const float pola = 0.6f * std::fabs(dugme->lossyScale().x);
-    const float levo = kamera->WorldToViewportPoint({c.x - pola, c.y, c.z}).x;
-    const float desno = kamera->WorldToViewportPoint({c.x + pola, c.y, c.z}).x;
+int ZiveSlicice::Polovina(int k, const Pogled& p) const {
+    if (!p.ima || k >= p.red->childCount()) return -1;
+    const eng::GameObject* dugme = p.red->GetChild(k);
+    if (!dugme || !dugme->activeInHierarchy()) return -1;
+    // A button's world position and lossy scale, as the button's own calls give them.
+    const eng::Vec3 c = p.matrica.Apply(dugme->localPosition);
+    float skala = dugme->localScale.x;
+    for (float s : p.skale) skala *= s;
+    const float pola = 0.6f * std::fabs(skala);
+    const float levo = p.kamera.WorldToViewport({c.x - pola, c.y, c.z}).x;
+    const float desno = p.kamera.WorldToViewport({c.x + pola, c.y, c.z}).x;
     if (!(std::max(levo, desno) > 0 && std::min(levo, desno) < 1)) return -1;
     return levo + desno < 1 ? 0 : 1;
 }
@@ -222,10 +236,10 @@ void ZiveSlicice::OnLateUpdate() {
         zastarela_ = false;
     }
     if (generacija_ == 0) return;
-    const eng::Camera* kamera = eng::Camera::Main();
+    pogled_ = PogledKamere(eng::Camera::Main());
     for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k) {
         Efekat& e = efekti_[size_t(k)];
-        const int h = Polovina(k, kamera);
+        const int h = Polovina(k, pogled_);
         // A thumbnail that comes into view is brought up to date at once.
         if (h >= 0 && e.prikazano != generacija_ && (osvezi[h] || !e.bilaVidljiva)) Nacrtaj(k);
         e.bilaVidljiva = h >= 0;

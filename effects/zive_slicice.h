@@ -74,15 +74,26 @@ private:
         bool bilaVidljiva = false;             // in view in the last frame
     };
 
+    // What placing the buttons in the view takes, found once for all of them: the button
+    // row, its world matrix and its and its parents' x scales, the camera's mapping.
+    struct Pogled {
+        const eng::GameObject* red = nullptr;
+        eng::Affine2D matrica;
+        std::vector<float> skale;
+        eng::Camera::Mapping kamera;
+        bool ima = false;  // a row and a camera
+    };
+    Pogled PogledKamere(const eng::Camera* kamera) const;
+
     eng::GameObject* Dugme(int k) const;
-    bool Vidljiva(int k, const eng::Camera* kamera) const;
     // The half of the view thumbnail k is in (0 left, 1 right), or -1 when out of view.
-    int Polovina(int k, const eng::Camera* kamera) const;
+    int Polovina(int k, const Pogled& pogled) const;
     void UzmiSliku(const IzvorSlicica& izvor);  // samples the picture into osnova_
     void Nacrtaj(int k);                        // thumbnail k from osnova_
 
     std::array<Efekat, 60> efekti_{};
     std::array<int, 60> osvezavanja_{};
+    Pogled pogled_;                  // reused from frame to frame
     eng::Image osnova_;              // the picture at thumbnail size
     eng::Image maska_;               // rounded-corner alpha
     uint64_t generacija_ = 0;        // bumped whenever osnova_ is resampled

@@ -2,14 +2,60 @@
 #include "platform/engine/camera.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/engine/engine.h"
 
 namespace eng {
 
+namespace {
+
+// Every camera component that exists: a scene has a few cameras among many objects, and
+// the main camera is asked for every frame.
+struct CameraList {
+    std::mutex mu;
+    std::vector<Camera*> all;
+};
+CameraList& Cameras() {
+    static CameraList list;
+    return list;
+}
+
+}  // namespace
+
+Camera::Camera() {
+    CameraList& l = Cameras();
+    std::lock_guard lock(l.mu);
+    l.all.push_back(this);
+}
+
+Camera::~Camera() {
+    CameraList& l = Cameras();
+    std::lock_guard lock(l.mu);
+    std::erase(l.all, this);
+}
+
 Camera* Camera::Main() {
     if (!Engine::Exists()) return nullptr;
+    const Scene* scene = &Engine::Get().scene();
     Camera* found = nullptr;
+    int candidates = 0;
+    {
+        CameraList& l = Cameras();
+        std::lock_guard lock(l.mu);
+        for (Camera* cam : l.all) {
+            const GameObject* o = cam->gameObject();
+            if (!cam->isMain || !cam->enabled() || !o || o->scene() != scene || o->pendingDestroy() ||
+                !o->activeInHierarchy())
+                continue;
+            found = cam;
+            ++candidates;
+        }
+    }
+    if (candidates <= 1) return found;
+    // Several: the first in scene order, as a walk of the scene meets it.
+    found = nullptr;
     Engine::Get().scene().ForEach([&](GameObject* o) {
         if (found || o->pendingDestroy() || !o->activeInHierarchy()) return;
         for (auto& c : o->components())
@@ -48,12 +94,26 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
     return {cam.x + (s.x - (pr.x + pr.width / 2)) / ppu, cam.y + (s.y - (pr.y + pr.height / 2)) / ppu, cam.z + s.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 w) const {
-    const Rect pr = PixelRect();
-    const Vec3 cam = gameObject() ? gameObject()->worldPosition() : Vec3{};
-    const float ppu = pr.height / (2 * orthographicSize);
-    return {pr.x + pr.width / 2 + (w.x - cam.x) * ppu, pr.y + pr.height / 2 + (w.y - cam.y) * ppu, w.z - cam.z};
+Camera::Mapping Camera::CurrentMapping() const {
+    Mapping m;
+    m.pixels = PixelRect();
+    m.position = gameObject() ? gameObject()->worldPosition() : Vec3{};
+    m.ppu = m.pixels.height / (2 * orthographicSize);
+    return m;
 }
+
+Vec3 Camera::Mapping::WorldToScreen(Vec3 w) const {
+    const Rect& pr = pixels;
+    return {pr.x + pr.width / 2 + (w.x - position.x) * ppu, pr.y + pr.height / 2 + (w.y - position.y) * ppu,
+            w.z - position.z};
+}
+
+Vec3 Camera::Mapping::ScreenToViewport(Vec3 s) const {
+    const Rect& pr = pixels;
+    return {pr.width != 0 ? (s.x - pr.x) / pr.width : 0, pr.height != 0 ? (s.y - pr.y) / pr.height : 0, s.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 w) const { return CurrentMapping().WorldToScreen(w); }
 
 Vec3 Camera::ViewportToScreenPoint(Vec3 vp) const {
     const Rect pr = PixelRect();
@@ -61,8 +121,9 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 vp) const {
 }
 
 Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
-    const Rect pr = PixelRect();
-    return {pr.width != 0 ? (s.x - pr.x) / pr.width : 0, pr.height != 0 ? (s.y - pr.y) / pr.height : 0, s.z};
+    Mapping m;
+    m.pixels = PixelRect();
+    return m.ScreenToViewport(s);
 }
 
 Vec3 Camera::ViewportToWorldPoint(Vec3 vp) const { return ScreenToWorldPoint(ViewportToScreenPoint(vp)); }

@@ -44,6 +44,11 @@ enum class ClearMode { SolidColor, Nothing };
 
 class Camera : public Component {
 public:
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
     float orthographicSize = 5;
     Rect viewport{0, 0, 1, 1};  // normalised: x, y (bottom-left), width, height
     float depth = 0;            // lower depth draws first
@@ -65,6 +70,18 @@ public:
     Vec3 ScreenToViewportPoint(Vec3 screen) const;
     Vec3 ViewportToWorldPoint(Vec3 vp) const;
     Vec3 WorldToViewportPoint(Vec3 world) const;
+
+    // The camera's world → screen mapping as it stands, for mapping many points at once
+    // (the same numbers as the calls above).
+    struct Mapping {
+        Rect pixels;     // PixelRect()
+        Vec3 position;   // the camera's world position
+        float ppu = 0;   // screen pixels per world unit
+        Vec3 WorldToScreen(Vec3 world) const;
+        Vec3 ScreenToViewport(Vec3 screen) const;
+        Vec3 WorldToViewport(Vec3 world) const { return ScreenToViewport(WorldToScreen(world)); }
+    };
+    Mapping CurrentMapping() const;
     // Width of the view in world units (2 × orthographicSize × viewport aspect).
     float ViewWidth() const;
 

@@ -476,6 +476,46 @@ bool CoversBounds(const Quad& q) {
     return true;
 }
 
+void FindOpaqueRows(const Image& img, int& from, int& to) {
+    from = to = 0;
+    if (img.pixels.size() < size_t(img.width) * size_t(img.height) * 4) return;
+    int start = 0;
+    for (int y = 0; y <= img.height; ++y) {
+        bool opaque = y < img.height;
+        if (opaque) {
+            const uint8_t* p = img.row(y);
+            for (int x = 0; x < img.width && opaque; ++x) opaque = p[size_t(x) * 4 + 3] == 255;
+        }
+        if (opaque) continue;
+        if (y - start > to - from) {
+            from = start;
+            to = y;
+        }
+        start = y + 1;
+    }
+}
+
+Clip OpaqueCore(const Quad& q, int row0, int row1) {
+    const Clip& b = q.bounds;
+    if (b.empty() || !q.texture || q.tint[3] != 255 || !q.bilinear || row1 - row0 < 4) return {};
+    if (q.u.fy != 0 || q.v.fx != 0 || q.ty.fx != 0) return {};
+    int i0, i1;
+    if (!RowSpan(q, b.r0 + 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return {};
+    if (!RowSpan(q, b.r1 - 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return {};
+    // The taps of row r are texel rows floor(ty) and the one after; ty changes
+    // monotonically down the quad, so the rows that qualify are consecutive.
+    int r0 = b.r1, r1 = b.r0;
+    for (int r = b.r0; r < b.r1; ++r) {
+        const double t = std::floor(q.ty.At(0, r + 0.5));
+        if (t - 1 >= row0 && t + 2 < row1) {
+            r0 = std::min(r0, r);
+            r1 = std::max(r1, r + 1);
+        }
+    }
+    if (r0 >= r1) return {};
+    return {b.x0, b.x1, r0, r1};
+}
+
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g) {
     const Clip box{g.x, g.x + g.width, g.row, g.row + g.height};
     const Clip c = clip.Intersect(box).Intersect({0, frame.width, 0, frame.height});

@@ -124,6 +124,16 @@ void AverageSamples(const Image& src, const float* ux, const float* uy, const fl
 // opaque, axis-aligned, its row spans cover the bounds, and drawable.
 bool CoversBounds(const Quad& q);
 
+// The rows [from, to) of the longest run of texel rows that are opaque in every column.
+void FindOpaqueRows(const Image& img, int& from, int& to);
+
+// The part of the quad's bounds that drawing it sets whatever was there before, when
+// texel rows [row0, row1) of its texture are opaque in every column: all the columns of
+// the rows whose filter taps (with a texel to spare on either side) lie in those rows.
+// Only for an upright, unturned bilinear quad with an opaque tint whose row spans cover
+// its bounds; empty otherwise.
+Clip OpaqueCore(const Quad& q, int row0, int row1);
+
 // Draws one glyph clipped to `clip`.
 void DrawGlyph(Image& frame, const Clip& clip, const GlyphBlit& g);
 

@@ -44,13 +44,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i 
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d.
+// Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d. The
+// sum is at most 510; every caller packs it with unsigned saturation, which caps it at 255.
 __attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i px, __m256i d) {
     const __m256i alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i k255 = _mm256_set1_epi16(255);
-    const __m256i inv = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(px, alpha));
-    return _mm256_min_epu16(_mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv))), k255);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(px, alpha));
+    return _mm256_add_epi16(px, Div255x16(_mm256_mullo_epi16(d, inv)));
 }
 
 }  // namespace
@@ -99,6 +99,10 @@ __attribute__((target("avx2"))) int UprightPixels(uint8_t* d, int len, int32_t t
     // smallest: picked from two loads by lane permutes (gathers are slow on some cores).
     const bool window = dtx >= -2 * kFixedOne && dtx <= 2 * kFixedOne;
     const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+    // Where both taps of all eight pixels are opaque and so is the tint, the pixels are
+    // opaque and replace the destination: no blending.
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+    const bool tintOpaque = tint[3] == 255;
     int n = 0;
     for (; n + 8 <= len; n += 8, d += 32) {
         const int32_t tn = t + n * dtx;
@@ -140,9 +144,11 @@ __attribute__((target("avx2"))) int UprightPixels(uint8_t* d, int len, int32_t t
             hi = Div255x16(_mm256_mullo_epi16(hi, tintv));
         }
         if constexpr (B == Blend::Over) {
-            const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-            lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
-            hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+            if (!tintOpaque || !_mm256_testc_si256(_mm256_and_si256(a, b), alphaBytes)) {
+                const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+                lo = Over16(lo, _mm256_unpacklo_epi8(dd, zero));
+                hi = Over16(hi, _mm256_unpackhi_epi8(dd, zero));
+            }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }

@@ -6,9 +6,11 @@
 //
 // Overdraw: what is sure to be painted over in full is not drawn. A camera starts at its
 // last opaque quad covering the whole viewport; a large item leaves out the part a later
-// opaque rectangle of the same camera covers (when the rest stays a rectangle); and a
-// camera leaves out the viewport of a later camera that covers its own, unless a post
-// effect runs in between.
+// opaque rectangle of the same camera covers (when the rest stays a rectangle); within a
+// band, the items whose pixels do not depend on where their span starts (solid colours,
+// glyphs, kept copies) leave out the columns that the opaque middle rows of a later
+// picture of the camera paint over in full; and a camera leaves out the viewport of a
+// later camera that covers its own, unless a post effect runs in between.
 //
 // Viewport pixels: the normalised viewport (x, y, w, h) of a W × H frame covers columns
 // floor(x·W) .. floor((x + w)·W) − 1 and rows (from the bottom) floor(y·H) ..
@@ -92,6 +94,7 @@ struct DrawItem {
     raster::Quad quad;          // quads; for text only quad.bounds is used
     int glyphBegin = 0, glyphEnd = 0;
     bool covers = false;        // sets every pixel of its bounds (an opaque rectangle)
+    raster::Clip core;          // the pixels it sets whatever was there before (may be empty)
     int cached = -1;            // index of its filtered copy in the quad cache, or -1
     const TexturePtr* owner = nullptr;  // the texture it samples, while this frame is drawn
     raster::Clip visible;       // its bounds without what later covering items paint over
@@ -107,6 +110,7 @@ struct TextureFacts {
     Image premultiplied;  // for textures that are not opaque
     raster::MipChain mips;  // smaller levels of the texels drawn (made when first drawn small)
     std::vector<raster::ClearRun> clearRuns;  // of the premultiplied texels
+    int opaqueRow0 = 0, opaqueRow1 = 0;  // the longest run of premultiplied rows opaque in every column
 };
 
 // What a large upright textured quad looks like once filtered: while its texture and
@@ -168,6 +172,7 @@ struct SceneRenderer::Impl {
     std::vector<CameraEntry> cameras;
     std::vector<RenderableEntry> renderables;
     std::vector<DrawItem> items;
+    std::vector<size_t> cores;  // items with an opaque core, pass by pass
     std::vector<raster::GlyphBlit> glyphs;
     std::vector<text::PlacedGlyph> placed;
     text::TextLayouter layouter;
@@ -246,6 +251,7 @@ struct SceneRenderer::Impl {
         raster::Clip viewport;
         IntRect rect;                 // the viewport for post effects (rows from the bottom)
         size_t firstItem = 0, endItem = 0;
+        size_t firstCore = 0, endCore = 0;  // its items with an opaque core, in `cores`
         bool clearViewport = false;
         bool viewportFilled = false;  // the clear or a covering quad paints the whole viewport
         bool covered = false;         // a covering quad paints the whole viewport
@@ -273,6 +279,8 @@ struct SceneRenderer::Impl {
     // the rows gives each thread it takes.
     static constexpr long long kPixelsPerMillisecond = 1 << 21;
     long long pixelsPerThread = kPixelsPerMillisecond;
+    bool skipPaintedOver = true;
+    std::atomic<long long> leftOut{0};  // pixels left out by the bands of this frame
 
     // Opacity scans of large textures run on the pool.
     const Image* scanImage = nullptr;
@@ -307,6 +315,7 @@ struct SceneRenderer::Impl {
             f.opaque = t->opaqueHint || IsOpaque(t->image);
             f.mips.Clear();
             f.unusable = false;
+            f.opaqueRow0 = f.opaqueRow1 = 0;
             if (f.opaque) {
                 f.premultiplied = Image();
                 f.clearRuns.clear();
@@ -316,6 +325,7 @@ struct SceneRenderer::Impl {
                 try {
                     raster::Premultiply(t->image, f.premultiplied);
                     raster::FindClearRuns(f.premultiplied, f.clearRuns);
+                    raster::FindOpaqueRows(f.premultiplied, f.opaqueRow0, f.opaqueRow1);
                 } catch (const std::bad_alloc&) {
                     f.premultiplied = Image();
                     f.clearRuns = {};
@@ -329,6 +339,14 @@ struct SceneRenderer::Impl {
         opaque = f.opaque;
         clearRuns = f.opaque || f.clearRuns.empty() ? nullptr : f.clearRuns.data();
         return f.opaque ? &t->image : &f.premultiplied;
+    }
+
+    // What a quad of a translucent texture paints opaque (its texture's opaque rows, drawn
+    // from the texture itself rather than a smaller level).
+    raster::Clip OpaqueCoreOf(const TexturePtr& t, const raster::Quad& q) {
+        const auto it = textures.find(t.get());
+        if (it == textures.end() || q.texture != &it->second.premultiplied) return {};
+        return raster::OpaqueCore(q, it->second.opaqueRow0, it->second.opaqueRow1);
     }
 
     // A camera picture changes every frame: its opacity is scanned by all threads.
@@ -439,6 +457,7 @@ struct SceneRenderer::Impl {
                 q.bilinear = s->sprite->filter == FilterMode::Bilinear;
                 MapTexels(q, q.texture->width, q.texture->height, s->flipX ? -1 : 1, s->flipX ? 1 : 0, 1, 0);
                 Minify(s->sprite, q);
+                item.core = OpaqueCoreOf(s->sprite, q);
                 item.owner = &s->sprite;
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(e.renderable)) {
@@ -457,6 +476,7 @@ struct SceneRenderer::Impl {
                 MapTexels(q, q.texture->width, q.texture->height, mat.textureScale.x, mat.textureOffset.x,
                           mat.textureScale.y, mat.textureOffset.y);
                 Minify(mat.mainTexture, q);
+                item.core = OpaqueCoreOf(mat.mainTexture, q);
                 item.owner = &mat.mainTexture;
             }
         } else {
@@ -526,6 +546,11 @@ struct SceneRenderer::Impl {
         style.color.a *= label.alpha;
         if (!(style.color.a > 0)) return;
         const double sx = view.ax + (m.tx - view.cx) * view.k, sy = view.ay + (m.ty - view.cy) * view.k;
+        // A label whose anchor lies further beside the viewport than its text could reach is
+        // not laid out (the labels of a long strip's buttons out of view): no character is
+        // wider than two lines' height, and wrapping only makes a block narrower.
+        const double reach = double(style.lineHeight) * (2.0 * double(label.text.size()) + 2.0);
+        if (sx + reach < viewport.x0 || sx - reach > viewport.x1) return;
         placed.clear();
         Font* font = label.font ? label.font.get() : normalFont.get();
         layouter.Layout(font, label.text, style, float(sx), float(sy), placed);
@@ -616,6 +641,28 @@ struct SceneRenderer::Impl {
     void DrawRect(Image& f, const Pass& p, bool clear, const raster::Clip& band) {
         if (band.empty()) return;
         const raster::Clip clip = p.viewport.Intersect(band);
+        if (skipPaintedOver && !clip.empty()) {
+            // Rows where an opaque core starts or ends within the band split it, so that each
+            // part knows which cores span all of its rows.
+            int cutRows[2 * kMaxCuts];
+            int n = 0;
+            for (size_t c = p.firstCore; c < p.endCore && n + 2 <= 2 * kMaxCuts; ++c) {
+                const raster::Clip& k = items[cores[c]].core;
+                if (k.x1 <= clip.x0 || k.x0 >= clip.x1 || k.r1 <= clip.r0 || k.r0 >= clip.r1) continue;
+                for (int r : {k.r0, k.r1})
+                    if (r > clip.r0 && r < clip.r1) cutRows[n++] = r;
+            }
+            if (n > 0) {
+                std::sort(cutRows, cutRows + n);
+                int r = band.r0;
+                for (int k = 0; k <= n; ++k) {
+                    const int e = k < n ? cutRows[k] : band.r1;
+                    if (e > r) DrawRect(f, p, clear, {band.x0, band.x1, r, e});
+                    r = std::max(r, e);
+                }
+                return;
+            }
+        }
         if (clear) {
             // The first camera's viewport is drawn over in full; only the rest is cleared.
             static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
@@ -630,19 +677,85 @@ struct SceneRenderer::Impl {
         }
         if (clip.empty()) return;
         if (p.clearViewport) raster::Fill(f, clip, p.clearColor);
+        // Columns that a later item sets in all these rows whatever is below it (the opaque
+        // middle of a picture over a button face and a band): items that come out the same
+        // when drawn in pieces leave them out.
+        Cut cuts[kMaxCuts];
+        int cutCount = 0;
+        if (skipPaintedOver) {
+            for (size_t c = p.firstCore; c < p.endCore && cutCount < kMaxCuts; ++c) {
+                const size_t j = cores[c];
+                const raster::Clip& k = items[j].core;
+                if (k.empty() || k.r0 > clip.r0 || k.r1 < clip.r1) continue;
+                const int x0 = std::max(k.x0, clip.x0), x1 = std::min(k.x1, clip.x1);
+                if (x0 < x1) cuts[cutCount++] = {j, x0, x1};
+            }
+        }
         for (size_t i = p.firstItem; i < p.endItem; ++i) {
             const DrawItem& item = items[i];
             const raster::Clip c = item.visible.Intersect(clip);
             if (c.empty()) continue;
-            if (item.text) {
-                for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, c, glyphs[size_t(g)]);
-            } else if (item.cached >= 0 && c.x0 == item.quad.bounds.x0) {
-                const CachedQuad& cq = cache[item.cached];
-                raster::BlendFiltered(f, c, cq.filtered, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
-            } else {
-                raster::DrawQuad(f, c, item.quad);
+            const bool copy = !item.text && item.cached >= 0 && c.x0 == item.quad.bounds.x0;
+            auto draw = [&](const raster::Clip& piece) {
+                if (item.text) {
+                    for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, piece, glyphs[size_t(g)]);
+                } else if (copy) {
+                    const CachedQuad& cq = cache[item.cached];
+                    raster::BlendFiltered(f, piece, cq.filtered, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
+                } else {
+                    raster::DrawQuad(f, piece, item.quad);
+                }
+            };
+            // Glyphs, solid colours and kept copies give every pixel the same bytes however
+            // the span is cut; a textured quad steps its texels from the first column drawn.
+            const bool pieces = item.text || !item.quad.texture || copy;
+            if (!pieces) {
+                draw(c);
+                continue;
             }
+            const long long drawn = DrawAround(c, i, cuts, cutCount, draw);
+            if (drawn < 0) draw(c);
+            else if (drawn < c.Area()) leftOut.fetch_add(c.Area() - drawn, std::memory_order_relaxed);
         }
+    }
+
+    struct Cut {
+        size_t item;
+        int x0, x1;
+    };
+    static constexpr int kMaxCuts = 8;
+
+    // Draws the columns of `c` that no cut of an item after `i` takes out, piece by piece,
+    // and returns the pixels drawn; -1 (nothing drawn) when no such cut meets `c`.
+    template <typename Draw>
+    static long long DrawAround(const raster::Clip& c, size_t i, const Cut* cuts, int count, Draw& draw) {
+        int x0[kMaxCuts], x1[kMaxCuts];
+        int n = 0;
+        for (int k = 0; k < count; ++k) {
+            if (cuts[k].item <= i || cuts[k].x1 <= c.x0 || cuts[k].x0 >= c.x1) continue;
+            // Kept in order of their left edge.
+            int at = n++;
+            for (; at > 0 && x0[at - 1] > cuts[k].x0; --at) {
+                x0[at] = x0[at - 1];
+                x1[at] = x1[at - 1];
+            }
+            x0[at] = cuts[k].x0;
+            x1[at] = cuts[k].x1;
+        }
+        if (n == 0) return -1;
+        long long drawn = 0;
+        auto piece = [&](int a, int b) {
+            const raster::Clip p{a, b, c.r0, c.r1};
+            draw(p);
+            drawn += p.Area();
+        };
+        int x = c.x0;
+        for (int k = 0; k < n && x < c.x1; ++k) {
+            if (x0[k] > x) piece(x, std::min(x0[k], c.x1));
+            x = std::max(x, x1[k]);
+        }
+        if (x < c.x1) piece(x, c.x1);
+        return drawn;
     }
 
     // Pixels of `c` that this frame draws.
@@ -754,6 +867,13 @@ struct SceneRenderer::Impl {
             for (size_t j = i + 1; j < pass.endItem && !it.visible.empty(); ++j)
                 if (items[j].covers) it.visible = it.visible.Without(items[j].quad.bounds);
         }
+        pass.firstCore = cores.size();
+        for (size_t i = pass.firstItem; i < pass.endItem; ++i) {
+            DrawItem& it = items[i];
+            it.core = it.covers ? it.visible : it.core.Intersect(it.visible);
+            if (!it.core.empty()) cores.push_back(i);
+        }
+        pass.endCore = cores.size();
         pass.clearViewport = cam.clear == ClearMode::SolidColor && !pass.covered;
         pass.viewportFilled = pass.covered || pass.clearViewport;
         pass.clearColor[0] = To8(cam.background.r);
@@ -1040,6 +1160,7 @@ struct SceneRenderer::Impl {
         });
 
         items.clear();
+        cores.clear();
         glyphs.clear();
         passes.clear();
         for (const CameraEntry& c : cameras) {
@@ -1088,7 +1209,9 @@ struct SceneRenderer::Impl {
         }
 
         clearFrame = true;
+        leftOut.store(0, std::memory_order_relaxed);
         DrawPasses(f);
+        stats.pixelsLeftOut = leftOut.load(std::memory_order_relaxed);
         if (clearFrame) {  // no camera drew anything
             const Pass none;
             RunBands(f, &none, 1);
@@ -1110,6 +1233,7 @@ void SceneRenderer::SetWorkPerThread(double milliseconds) {
     const double ms = std::isfinite(milliseconds) ? std::clamp(milliseconds, 0.01, 1000.0) : 1.0;
     impl_->pixelsPerThread = std::max(1LL, std::llround(ms * double(Impl::kPixelsPerMillisecond)));
 }
+void SceneRenderer::SetSkipPaintedOver(bool skip) { impl_->skipPaintedOver = skip; }
 const SceneRenderer::Stats& SceneRenderer::lastStats() const { return impl_->stats; }
 
 }  // namespace eng

@@ -29,6 +29,10 @@ public:
     // wake-up and a cold cache: a frame that has a whole display period to be drawn in
     // asks for more work per thread and so for fewer threads.
     void SetWorkPerThread(double milliseconds);
+    // Whether an item leaves out the columns that a later opaque part of a picture paints
+    // over in full in the rows drawn (default on; the frame is the same either way, which
+    // tests compare).
+    void SetSkipPaintedOver(bool skip);
 
     // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
     // unchanged: nothing was drawn, the frame already holds exactly what this one shows
@@ -45,6 +49,7 @@ public:
         bool unchanged = false;
         int drawnRows = 0;
         int firstChangedRow = 0, endChangedRow = 0;
+        long long pixelsLeftOut = 0;  // of items, where a later opaque part paints over them
     };
     const Stats& lastStats() const;
 

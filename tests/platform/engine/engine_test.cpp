@@ -298,6 +298,36 @@ TEST_F(EngineTest, RayCastsGoThroughTheCameraViewportAndHitTheNearestCollider) {
     EXPECT_FLOAT_EQ(corner.y, 200.0f);
 }
 
+// The main camera is the first active, enabled camera marked main in scene order; one
+// switched off, disabled, on its way out or destroyed is passed over.
+TEST_F(EngineTest, MainCameraIsTheFirstActiveOneMarkedMainInSceneOrder) {
+    EXPECT_EQ(eng::Camera::Main(), nullptr);
+    auto* a = scene.CreateObject("A");
+    auto* b = scene.CreateObject("B");
+    auto* inner = a->CreateChild("Inner");
+    auto* other = b->AddComponent<eng::Camera>();  // not marked main
+    auto* second = b->CreateChild("Second")->AddComponent<eng::Camera>();
+    second->isMain = true;
+    auto* first = inner->AddComponent<eng::Camera>();  // made last, first in scene order
+    first->isMain = true;
+    scene.Load();
+    EXPECT_EQ(eng::Camera::Main(), first);
+    a->SetActive(false);
+    EXPECT_EQ(eng::Camera::Main(), second);
+    a->SetActive(true);
+    first->SetEnabled(false);
+    EXPECT_EQ(eng::Camera::Main(), second);
+    scene.Destroy(second->gameObject());
+    EXPECT_EQ(eng::Camera::Main(), nullptr);  // on its way out
+    other->isMain = true;
+    EXPECT_EQ(eng::Camera::Main(), other);
+    engine.Frame();  // the destroyed camera is gone
+    first->SetEnabled(true);
+    EXPECT_EQ(eng::Camera::Main(), first);
+    scene.CreateObject("C")->AddComponent<eng::Camera>()->isMain = true;  // made last, last in scene order
+    EXPECT_EQ(eng::Camera::Main(), first);
+}
+
 TEST_F(EngineTest, RotatedAndScaledCollidersUseTheirLocalBox) {
     auto* camObj = scene.CreateObject("Cam");
     camObj->localPosition = {0, 0, -10};

@@ -106,13 +106,16 @@ TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
     for (bool vector : {true, false})
     for (const Shape& s : kShapes)
         for (WrapMode wrap : wraps)
-            for (bool opaque : {true, false})
+            // An opaque texture, a translucent one, and opaque texels blended as if they
+            // might not be.
+            for (int kind : {0, 1, 2})
                 for (const auto& tint : tints)
                     for (const Clip& clip : clips) {
                         Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
-                        q.texture = opaque ? &opaqueTex : &clearTex;
+                        const bool opaque = kind == 0;
+                        q.texture = kind == 1 ? &clearTex : &opaqueTex;
                         q.opaqueTexture = opaque;
-                        q.clearRuns = opaque ? nullptr : runs.data();
+                        q.clearRuns = kind == 1 ? runs.data() : nullptr;
                         q.wrap = wrap;
                         SetVectorSpans(vector);
                         for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
@@ -125,7 +128,7 @@ TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
                                 for (int x = 0; x < kW; ++x)
                                     for (int c = 0; c < 4; ++c)
                                         if (fast.at(x, y)[c] != ref.at(x, y)[c]) {
-                                            ADD_FAILURE() << s.name << (vector ? " vector" : " portable") << " wrap " << int(wrap) << " opaque " << opaque
+                                            ADD_FAILURE() << s.name << (vector ? " vector" : " portable") << " wrap " << int(wrap) << " texture kind " << kind
                                                           << " tint " << int(tint[3]) << " clip row " << clip.r0
                                                           << ": first difference at " << x << "," << y << " channel "
                                                           << c << ": " << int(fast.at(x, y)[c]) << " vs "

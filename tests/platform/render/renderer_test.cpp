@@ -3,6 +3,7 @@
 // post effects and magnified rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -690,6 +691,72 @@ TEST_F(RenderTest, UnchangedLargeQuadIsBlendedFromItsFilteredCopy) {
         paint(3 + frame);
         Render();
         EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, 1);
+    }
+}
+
+// The opaque middle of a translucent picture (a thumbnail with rounded corners over a
+// button face, a band and a background) is painted over what is below it in full: the
+// items below leave those columns out where drawing them in pieces gives the same bytes,
+// and every frame, drawn anew or only where it changed, is the frame drawn with nothing
+// left out. A picture with a translucent tint or drawn from a smaller level leaves
+// nothing out.
+TEST_F(RenderTest, WhatAnOpaqueMiddlePaintsOverIsLeftOutWithTheSameFrame) {
+    auto rounded = [](int n, int seed) {
+        auto t = std::make_shared<Texture>(n, n);
+        const int r = n / 5;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int cx = std::clamp(x, r, n - 1 - r), cy = std::clamp(y, r, n - 1 - r);
+                const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                uint8_t* p = t->image.at(x, y);
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t((x * (k + 5) + y * (9 - k) + seed * 37) % 256);
+                const bool corner = x != cx && y != cy;
+                p[3] = uint8_t(!corner ? 255 : d2 > r * r ? 0 : d2 > (r - 2) * (r - 2) ? 140 : 230);
+            }
+        t->filter = FilterMode::Bilinear;
+        return t;
+    };
+    struct Top {
+        const char* what;
+        bool flip;
+        float alpha;
+        float side;
+        bool leavesOut;
+    };
+    const Top tops[] = {
+        {"magnified", false, 1, 83.3f, true},
+        {"mirrored", true, 1, 83.3f, true},
+        {"translucent tint", false, 0.9f, 83.3f, false},
+        {"minified", false, 1, 17.5f, false},
+    };
+    for (const Top& top : tops) {
+        SCOPED_TRACE(top.what);
+        std::vector<std::vector<uint8_t>> frames[2];
+        for (int skip = 0; skip < 2; ++skip) {
+            Make(160, 140, 2);
+            engine->renderer()->SetSkipPaintedOver(skip == 1);
+            MakeCamera({0, 0, 1, 1}, 70, kRed);
+            MakeSprite({0, 0, 3}, {160, 140}, Color{0.2f, 0.25f, 0.3f, 1});     // covers the screen
+            MakeSprite({0, -4, 2}, {160, 70}, Color{0.1f, 0.6f, 0.2f, 0.6f});   // a translucent band
+            // The face is a little translucent: only the top picture paints anything over.
+            MakeSprite({1.5f, -2.5f, 1}, {101.5f, 101.5f}, Color{1, 1, 1, 0.95f}, rounded(64, 1));
+            TexturePtr pic = rounded(40, 2);
+            SpriteRenderer* s = MakeSprite({3.3f, -1.7f, 0}, {top.side, top.side}, Color{1, 1, 1, top.alpha}, pic);
+            s->flipX = top.flip;
+            long long leftOut = 0;
+            for (int f = 0; f < 6; ++f) {
+                if (f == 3) {
+                    pic->image = rounded(40, 3)->image;  // a new picture: only its area is drawn
+                    pic->MarkChanged();
+                }
+                if (f == 4) s->gameObject()->localPosition.x += 1.5f;
+                engine->Frame();
+                frames[skip].push_back(engine->frame().pixels);
+                leftOut += engine->renderer()->lastStats().pixelsLeftOut;
+            }
+            EXPECT_EQ(leftOut > 0, skip == 1 && top.leavesOut);
+        }
+        for (size_t f = 0; f < frames[0].size(); ++f) EXPECT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
     }
 }
 

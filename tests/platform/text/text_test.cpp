@@ -281,6 +281,22 @@ TEST_F(LabelRenderTest, LabelDrawsItsColourInsideItsBoxAndAnchorsMoveIt) {
     EXPECT_NEAR(maxRed, 128, 1);
 }
 
+// A label anchored beyond the screen's edge still shows the part of its text that
+// reaches in, and one too far away shows nothing.
+TEST_F(LabelRenderTest, ALabelAnchoredOutsideShowsWhatReachesIn) {
+    TextLabel* label = Label("WWWWWWWWWWWW", 10, Color::White());
+    label->anchor = TextAnchor::MiddleRight;
+    label->gameObject()->localPosition = {60, 0, 0};  // 28 pixels beyond the right edge
+    const Lit in = Scan(Render(), [](int, int, const uint8_t*) {});
+    EXPECT_GT(in.count, 20);
+    EXPECT_EQ(in.x1, 64);
+    label->anchor = TextAnchor::MiddleLeft;
+    label->gameObject()->localPosition = {-40, 0, 0};  // 8 pixels beyond the left edge, text to the right
+    EXPECT_GT(Scan(Render(), [](int, int, const uint8_t*) {}).count, 20);
+    label->gameObject()->localPosition = {2000, 0, 0};
+    EXPECT_EQ(Scan(Render(), [](int, int, const uint8_t*) {}).count, 0);
+}
+
 TEST_F(LabelRenderTest, ColourTagColoursOnlyItsPart) {
     Label("<color=#00ff00>WWW</color>        WWW", 10, Color::White());
     int left = 0, right = 0;
