@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -399,9 +401,12 @@ public:
 };
 
 // A colour map that records which threads ran it.
+// With `meet` set, the first thread to arrive waits (up to two seconds) for a second one,
+// so that a loop split over threads shows it however fast the first one is.
 class ThreadRecorder : public InvertEffect {
 public:
     std::set<std::thread::id> ids;
+    bool meet = false;
     bool PostEffectKey(uint64_t& k) const override {
         k = 1;
         return true;
@@ -409,8 +414,10 @@ public:
     bool PostEffectPointwise() const override { return true; }
     void ApplyPostEffect(Image& frame, IntRect rect, ThreadPool& pool) override {
         {
-            std::lock_guard<std::mutex> lock(mu);
+            std::unique_lock<std::mutex> lock(mu);
             ids.insert(std::this_thread::get_id());
+            arrived.notify_all();
+            if (meet) arrived.wait_for(lock, std::chrono::seconds(2), [&] { return ids.size() > 1; });
         }
         InvertEffect::ApplyPostEffect(frame, rect, pool);
     }
@@ -422,6 +429,9 @@ public:
         std::lock_guard<std::mutex> lock(mu);
         ids.clear();
     }
+
+private:
+    std::condition_variable arrived;
 };
 
 // An effect runs over its camera's viewport only, after its camera and before the later
@@ -515,15 +525,18 @@ TEST_F(RenderTest, WorkPerThreadDecidesHowManyThreadsDraw) {
     Camera* inner = MakeCamera({0, 0, 1, 1}, 5, kBlue, 1);
     auto* fx = inner->gameObject()->AddComponent<ThreadRecorder>();
     MakeSprite({0, 0, -1}, {40, 53}, {0.3f, 0.6f, 0.2f, 0.5f});
+    fx->meet = true;
     const Image spread = Render();
     EXPECT_GT(fx->Threads(), 1u) << "a frame of this size is split at the default";
     engine->renderer()->SetWorkPerThread(1000);
     fx->Clear();
+    fx->meet = false;
     const Image one = Render();
     EXPECT_EQ(fx->Threads(), 1u);
     EXPECT_EQ(one.pixels, spread.pixels);
     engine->renderer()->SetWorkPerThread(std::nan(""));  // not a number: back to the default
     fx->Clear();
+    fx->meet = true;
     Render();
     EXPECT_GT(fx->Threads(), 1u);
 }
