@@ -9,8 +9,9 @@
 // opaque rectangle of the same camera covers (when the rest stays a rectangle); within a
 // band, the items whose pixels do not depend on where their span starts (solid colours,
 // glyphs, kept copies) leave out the columns that the opaque middle rows of a later
-// picture of the camera paint over in full; and a camera leaves out the viewport of a
-// later camera that covers its own, unless a post effect runs in between.
+// picture (of the camera, or of a later camera drawn by the same bands) paint over in
+// full; and a camera leaves out the viewport of a later camera that covers its own,
+// unless a post effect runs in between.
 //
 // Viewport pixels: the normalised viewport (x, y, w, h) of a W × H frame covers columns
 // floor(x·W) .. floor((x + w)·W) − 1 and rows (from the bottom) floor(y·H) ..
@@ -641,12 +642,16 @@ struct SceneRenderer::Impl {
     void DrawRect(Image& f, const Pass& p, bool clear, const raster::Clip& band) {
         if (band.empty()) return;
         const raster::Clip clip = p.viewport.Intersect(band);
+        // The cores of this pass and of the later ones drawn by the same bands: their post
+        // effects, if any, change each pixel in place, so a core sets its pixels whatever
+        // the passes before it left there.
+        const size_t coreEnd = group ? group[groupSize - 1].endCore : p.endCore;
         if (skipPaintedOver && !clip.empty()) {
             // Rows where an opaque core starts or ends within the band split it, so that each
             // part knows which cores span all of its rows.
             int cutRows[2 * kMaxCuts];
             int n = 0;
-            for (size_t c = p.firstCore; c < p.endCore && n + 2 <= 2 * kMaxCuts; ++c) {
+            for (size_t c = p.firstCore; c < coreEnd && n + 2 <= 2 * kMaxCuts; ++c) {
                 const raster::Clip& k = items[cores[c]].core;
                 if (k.x1 <= clip.x0 || k.x0 >= clip.x1 || k.r1 <= clip.r0 || k.r0 >= clip.r1) continue;
                 for (int r : {k.r0, k.r1})
@@ -677,13 +682,13 @@ struct SceneRenderer::Impl {
         }
         if (clip.empty()) return;
         if (p.clearViewport) raster::Fill(f, clip, p.clearColor);
-        // Columns that a later item sets in all these rows whatever is below it (the opaque
-        // middle of a picture over a button face and a band): items that come out the same
-        // when drawn in pieces leave them out.
+        // Columns that a later item (of this pass or a later one) sets in all these rows
+        // whatever is below it (the opaque middle of a picture over a button face and a
+        // band): items that come out the same when drawn in pieces leave them out.
         Cut cuts[kMaxCuts];
         int cutCount = 0;
         if (skipPaintedOver) {
-            for (size_t c = p.firstCore; c < p.endCore && cutCount < kMaxCuts; ++c) {
+            for (size_t c = p.firstCore; c < coreEnd && cutCount < kMaxCuts; ++c) {
                 const size_t j = cores[c];
                 const raster::Clip& k = items[j].core;
                 if (k.empty() || k.r0 > clip.r0 || k.r1 < clip.r1) continue;
@@ -723,7 +728,7 @@ struct SceneRenderer::Impl {
         size_t item;
         int x0, x1;
     };
-    static constexpr int kMaxCuts = 8;
+    static constexpr int kMaxCuts = 16;
 
     // Draws the columns of `c` that no cut of an item after `i` takes out, piece by piece,
     // and returns the pixels drawn; -1 (nothing drawn) when no such cut meets `c`.

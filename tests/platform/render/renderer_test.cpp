@@ -771,6 +771,27 @@ TEST_F(RenderTest, WhatAnOpaqueMiddlePaintsOverIsLeftOutWithTheSameFrame) {
         }
         for (size_t f = 0; f < frames[0].size(); ++f) EXPECT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
     }
+    // A later camera's opaque bar (with a colour map on the camera between them) leaves
+    // out what the first camera draws under it.
+    std::vector<uint8_t> pictures[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        Make(120, 90, 2);
+        engine->renderer()->SetSkipPaintedOver(skip == 1);
+        MakeCamera({0, 0, 1, 1}, 45, kRed);
+        MakeSprite({0, 0, 0}, {120, 90}, Color{0.2f, 0.6f, 0.3f, 0.7f});
+        Camera* middle = MakeCamera({0.25f, 0, 0.5f, 0.5f}, 22.5f, kBlue, 1, ClearMode::Nothing);
+        middle->gameObject()->AddComponent<KeyedInvert>()->pointwise = true;
+        middle->cullingMask = 0;
+        Camera* front = MakeCamera({0, 0, 1, 1}, 45, kRed, 2, ClearMode::Nothing);
+        front->cullingMask = 1u << 4;
+        front->gameObject()->localPosition = {500, 0, -10};
+        SpriteRenderer* bar = MakeSprite({500, -20, 0}, {120, 30}, kWhite);
+        bar->gameObject()->layer = 4;
+        engine->Frame();
+        pictures[skip] = engine->frame().pixels;
+        EXPECT_EQ(engine->renderer()->lastStats().pixelsLeftOut > 0, skip == 1);
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
 }
 
 // Upright quads of an icon's size are blended from a filtered copy once they are drawn
