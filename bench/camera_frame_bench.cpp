@@ -6,7 +6,8 @@
 //
 // Reported per thread setting (one thread, all threads): the median frame time, and, in
 // the same run, the median of the grading kernel alone (eng::GradeImage) on the same
-// 1080 × 1080 square with the same table, and the ratio frame / kernel; the median CPU
+// 1080 × 1080 square with the same table (run between frames, once every eighth, so both
+// are sampled through the same seconds), and the ratio frame / kernel; the median CPU
 // time of a frame over all threads (the camera's own thread, which draws the next
 // picture meanwhile, included; its share is reported apart as camera_thread_cpu_ms), and
 // for all threads its ratio to the one-thread frame's CPU time (goal ≤ 1.2).
@@ -151,27 +152,30 @@ struct KameraScena {
     kontrolaEfekata* efekti = nullptr;
 };
 
-// Median of the grading kernel alone on the live view's square of a rendered frame.
-double GradingMedian(const KameraScena& s, int threads, int runs) {
-    const eng::IntRect p = kontrolaKamere::PravougaonikSnimka(*s.kamera->KameraSaEfektima);
-    const eng::Image& frame = s.engine->frame();
-    const eng::Image square = frame.BlockFromBottomLeft(p.x, p.y, p.width, p.height);
-    eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaFiltera(1));
-    auto lut = tex ? eng::Lut3D::FromStrip(tex->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
-    if (!lut.ok() || square.empty()) return 0;
-    std::unique_ptr<eng::ThreadPool> pool;
-    if (threads != 1) pool = std::make_unique<eng::ThreadPool>(threads);
-    std::vector<double> t;
-    eng::Image work;
-    for (int i = 0; i < runs; ++i) {
+// The grading kernel alone on the live view's square of a rendered frame, with the same
+// table: each Run() grades a fresh copy of the square and returns the seconds it took.
+struct GradingReference {
+    GradingReference(const KameraScena& s, int threads) {
+        const eng::IntRect p = kontrolaKamere::PravougaonikSnimka(*s.kamera->KameraSaEfektima);
+        square = s.engine->frame().BlockFromBottomLeft(p.x, p.y, p.width, p.height);
+        eng::TexturePtr tex = eng::Resources::LoadTexture(kontrolaEfekata::PutanjaFiltera(1));
+        auto l = tex ? eng::Lut3D::FromStrip(tex->image) : eng::Result<eng::Lut3D>(eng::Fail("no table"));
+        if (l.ok()) lut = std::make_unique<eng::Lut3D>(std::move(l.value()));
+        if (threads != 1) pool = std::make_unique<eng::ThreadPool>(threads);
+    }
+    bool ok() const { return lut && !square.empty(); }
+    double Run() {
         work = square;
         const auto a = Clock::now();
         eng::GradeImage(work, {0, 0, work.width, work.height}, *lut, pool.get());
-        t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+        const double t = std::chrono::duration<double>(Clock::now() - a).count();
         benchmark::DoNotOptimize(work.pixels.data());
+        return t;
     }
-    return Median(t);
-}
+    eng::Image square, work;
+    std::unique_ptr<eng::Lut3D> lut;
+    std::unique_ptr<eng::ThreadPool> pool;
+};
 
 // range(0): render threads (0 = all cores).
 void BM_CameraFrame(benchmark::State& state) {
@@ -181,7 +185,14 @@ void BM_CameraFrame(benchmark::State& state) {
         state.SkipWithError(p.c_str());
         return;
     }
-    std::vector<double> frames, cpu;
+    // The kernel runs between frames, once every eighth frame, so that frames and kernel
+    // are sampled through the same seconds (a shared machine's load comes and goes).
+    GradingReference reference(s, threads == 0 ? 0 : threads);
+    if (!reference.ok()) {
+        state.SkipWithError("no grading table");
+        return;
+    }
+    std::vector<double> frames, cpu, grades;
     const double camera0 = CameraThreadCpuSeconds();
     for (auto _ : state) {
         const auto a = Clock::now();
@@ -191,8 +202,11 @@ void BM_CameraFrame(benchmark::State& state) {
         const double dt = std::chrono::duration<double>(Clock::now() - a).count();
         state.SetIterationTime(dt);
         frames.push_back(dt);
+        if (frames.size() % 8 == 0) grades.push_back(reference.Run());
     }
+    // The camera's thread draws one picture a frame, whatever runs between frames.
     const double cameraCpu = frames.empty() ? 0 : (CameraThreadCpuSeconds() - camera0) / double(frames.size());
+    while (grades.size() < 41) grades.push_back(reference.Run());
     const double frame = Median(frames);
     const double frameCpu = Median(cpu);
     // The frame's CPU is the whole process's (the camera's thread included); the camera
@@ -201,7 +215,7 @@ void BM_CameraFrame(benchmark::State& state) {
     state.counters["camera_thread_cpu_ms"] = cameraCpu * 1e3;
     if (threads == 1) OneThreadFrameCpu() = frameCpu;
     else if (OneThreadFrameCpu() > 0) state.counters["cpu_over_one_thread"] = frameCpu / OneThreadFrameCpu();
-    const double grade = GradingMedian(s, threads == 0 ? 0 : threads, 41);
+    const double grade = Median(grades);
     state.counters["frame_median_ms"] = frame * 1e3;
     state.counters["grade_median_ms"] = grade * 1e3;
     state.counters["frame_over_grade"] = grade > 0 ? frame / grade : 0;
