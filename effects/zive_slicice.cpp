@@ -56,18 +56,21 @@ eng::GameObject* ZiveSlicice::Dugme(int k) const {
     return traka->Parent_za_dugmice->GetChild(k);
 }
 
-bool ZiveSlicice::Vidljiva(int k) const { return Polovina(k, PogledKamere(eng::Camera::Main())) >= 0; }
-
-ZiveSlicice::Pogled ZiveSlicice::PogledKamere(const eng::Camera* kamera) const {
+bool ZiveSlicice::Vidljiva(int k) const {
     Pogled p;
+    PogledKamere(eng::Camera::Main(), p);
+    return Polovina(k, p) >= 0;
+}
+
+void ZiveSlicice::PogledKamere(const eng::Camera* kamera, Pogled& p) const {
     const auto* traka = gameObject()->GetComponent<SlajderZaEfekte>();
     p.red = traka ? traka->Parent_za_dugmice : nullptr;
-    if (!p.red || !kamera) return p;
+    p.skale.clear();
+    p.ima = p.red && kamera;
+    if (!p.ima) return;
     p.matrica = p.red->WorldMatrix();
     for (const eng::GameObject* o = p.red; o; o = o->parent()) p.skale.push_back(o->localScale.x);
     p.kamera = kamera->CurrentMapping();
-    p.ima = true;
-    return p;
 }
 
 int ZiveSlicice::Polovina(int k, const Pogled& p) const {
@@ -236,7 +239,7 @@ void ZiveSlicice::OnLateUpdate() {
         zastarela_ = false;
     }
     if (generacija_ == 0) return;
-    pogled_ = PogledKamere(eng::Camera::Main());
+    PogledKamere(eng::Camera::Main(), pogled_);
     for (int k = 0; k < tabele_efekata::ukupan_broj_efekata; ++k) {
         Efekat& e = efekti_[size_t(k)];
         const int h = Polovina(k, pogled_);

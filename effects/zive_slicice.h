@@ -83,7 +83,8 @@ private:
         eng::Camera::Mapping kamera;
         bool ima = false;  // a row and a camera
     };
-    Pogled PogledKamere(const eng::Camera* kamera) const;
+    // Fills `p` for the camera (its scales' room kept from one frame to the next).
+    void PogledKamere(const eng::Camera* kamera, Pogled& p) const;
 
     eng::GameObject* Dugme(int k) const;
     // The half of the view thumbnail k is in (0 left, 1 right), or -1 when out of view.

@@ -87,11 +87,11 @@ float Camera::ViewWidth() const {
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
-    const Rect pr = PixelRect();
-    const Vec3 cam = gameObject() ? gameObject()->worldPosition() : Vec3{};
-    const float ppu = pr.height / (2 * orthographicSize);
-    if (ppu == 0) return cam;
-    return {cam.x + (s.x - (pr.x + pr.width / 2)) / ppu, cam.y + (s.y - (pr.y + pr.height / 2)) / ppu, cam.z + s.z};
+    const Mapping m = CurrentMapping();
+    const Rect& pr = m.pixels;
+    const Vec3& cam = m.position;
+    if (m.ppu == 0) return cam;
+    return {cam.x + (s.x - (pr.x + pr.width / 2)) / m.ppu, cam.y + (s.y - (pr.y + pr.height / 2)) / m.ppu, cam.z + s.z};
 }
 
 Camera::Mapping Camera::CurrentMapping() const {

@@ -250,7 +250,8 @@ void FrameScaler::Scale(const uint8_t* src, size_t srcStride, uint8_t* dst, size
     first = std::max(first, 0);
     end = std::min(end, dstH_);
     [[maybe_unused]] const bool vector = VELMORA_SCALER_X86 && UseAvx2();
-    std::vector<const uint8_t*> rows(size_t(rows_.taps));
+    std::vector<const uint8_t*>& rows = rowPointers_;
+    rows.resize(size_t(rows_.taps));
     const int bytes = srcW_ * 4;
     for (int y = first; y < end; ++y) {
         const int count = rows_.count[size_t(y)];

@@ -60,6 +60,7 @@ private:
     Axis cols_, rows_;
     std::vector<int16_t> colVectors_;  // the column weights laid out for the vector kernel
     std::vector<uint16_t> line_;       // one row filtered vertically, 4 channels per pixel
+    std::vector<const uint8_t*> rowPointers_;  // the source rows of one destination row
 };
 
 }  // namespace eng::raster

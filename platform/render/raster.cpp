@@ -503,16 +503,25 @@ Clip OpaqueCore(const Quad& q, int row0, int row1) {
     if (!RowSpan(q, b.r0 + 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return {};
     if (!RowSpan(q, b.r1 - 0.5, i0, i1) || i0 > b.x0 || i1 < b.x1) return {};
     // The taps of row r are texel rows floor(ty) and the one after; ty changes
-    // monotonically down the quad, so the rows that qualify are consecutive.
-    int r0 = b.r1, r1 = b.r0;
-    for (int r = b.r0; r < b.r1; ++r) {
+    // monotonically down the quad, so the rows that qualify are consecutive. They are
+    // found from the mapping and then settled row by row at their two ends.
+    auto qualifies = [&](int r) {
         const double t = std::floor(q.ty.At(0, r + 0.5));
-        if (t - 1 >= row0 && t + 2 < row1) {
-            r0 = std::min(r0, r);
-            r1 = std::max(r1, r + 1);
-        }
+        return t - 1 >= row0 && t + 2 < row1;
+    };
+    const double fy = q.ty.fy;
+    int r0 = b.r0, r1 = b.r1;
+    if (fy != 0) {
+        double ya = (row0 + 1 - q.ty.f0) / fy - 0.5, yb = (row1 - 2 - q.ty.f0) / fy - 0.5;
+        if (ya > yb) std::swap(ya, yb);
+        r0 = int(std::clamp(std::ceil(ya), double(b.r0), double(b.r1)));
+        r1 = int(std::clamp(std::floor(yb) + 1, double(b.r0), double(b.r1)));
     }
+    while (r0 < r1 && !qualifies(r0)) ++r0;
+    while (r1 > r0 && !qualifies(r1 - 1)) --r1;
     if (r0 >= r1) return {};
+    while (r0 > b.r0 && qualifies(r0 - 1)) --r0;
+    while (r1 < b.r1 && qualifies(r1)) ++r1;
     return {b.x0, b.x1, r0, r1};
 }
 
