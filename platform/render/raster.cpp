@@ -100,9 +100,9 @@ inline void Filter4(uint8_t* dst, u32x4 l, u32x4 r, uint16_t f) {
 // row steps by one, so pixel (x, r) filters texels (X_r, Y) and (X_r + 1, Y) of texel
 // row Y = Y0 ± (x − x0) with the row's fraction (zero on texel centres: a copy). Drawn
 // in tiles of 64 × 64 pixels and, where four rows step through neighbouring texel
-// columns, in 4 × 4 blocks transposed in registers; eight such rows on texel centres
-// (a plain copy, as a camera picture is shown) go in 8 × 8 blocks through the AVX2
-// kernel. Only when every row starts on the same texel row and all taps are inside the
+// columns, in 4 × 4 blocks transposed in registers; sixteen or eight such rows on texel
+// centres (a plain copy, as a camera picture is shown) go in 8 × 8 blocks through the
+// AVX2 kernels. Only when every row starts on the same texel row and all taps are inside the
 // texture (no wrapping).
 bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dty) {
     const Image& t = *q.texture;
@@ -140,14 +140,15 @@ bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dt
     };
     // The step (±1) of eight rows from row k that read neighbouring texel columns, all on
     // texel centres, where the vector kernel copies them; 0 otherwise.
-    auto TurnedCopyRun8 = [&](int k, int k1, int j, int width) {
-        if (k + 8 > k1 || !UseAvx2()) return 0;
+    // The same for `run` (8 or 16) rows.
+    auto TurnedCopyRun = [&](int run, int k, int k1, int j, int width) {
+        if (k + run > k1 || !UseAvx2()) return 0;
         const int s = X[j + 1] - X[j];
         if (s != 1 && s != -1) return 0;
-        for (int n = 0; n < 8; ++n)
+        for (int n = 0; n < run; ++n)
             if (X[j + n] != X[j] + n * s || F[j + n] != 0) return 0;
-        const int cmin = s > 0 ? X[j] : X[j] - 7;
-        return cmin >= 0 && cmin + 8 <= width ? s : 0;
+        const int cmin = s > 0 ? X[j] : X[j] - (run - 1);
+        return cmin >= 0 && cmin + run <= width ? s : 0;
     };
     // Checked in full before any pixel is drawn, so a refusal leaves the frame as it was.
     for (int k0 = 0; k0 < rows; k0 += kTile)
@@ -160,17 +161,20 @@ bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dt
             const int i1 = std::min(cols, i0 + kTile);
             for (int k = k0; k < k1;) {
                 const int j = k - k0;
-                // Eight rows through neighbouring columns on texel centres: copies, in
-                // 8 × 8 blocks where the processor has the vector kernel.
-                if (const int s8 = TurnedCopyRun8(k, k1, j, t.width); s8 != 0) {
-                    const int cmin = s8 > 0 ? X[j] : X[j] - 7;
-                    const int done = TurnedRowsAvx2(frame.at(c.x0 + i0, c.r0 + k), frame.stride,
-                                                    t.at(cmin, Y0 + sy * i0), ptrdiff_t(sy) * ptrdiff_t(t.stride()),
-                                                    s8 > 0, i1 - i0);
-                    for (int n = 0; n < 8; ++n)
+                // Sixteen or eight rows through neighbouring columns on texel centres:
+                // copies, in blocks of 8 texel rows where the processor has the vector
+                // kernels (sixteen take each texel row's whole cache line at once).
+                int run = 16, s8 = TurnedCopyRun(16, k, k1, j, t.width);
+                if (s8 == 0) run = 8, s8 = TurnedCopyRun(8, k, k1, j, t.width);
+                if (s8 != 0) {
+                    const int cmin = s8 > 0 ? X[j] : X[j] - (run - 1);
+                    auto* kernel = run == 16 ? &TurnedRows16Avx2 : &TurnedRowsAvx2;
+                    const int done = kernel(frame.at(c.x0 + i0, c.r0 + k), frame.stride, t.at(cmin, Y0 + sy * i0),
+                                            ptrdiff_t(sy) * ptrdiff_t(t.stride()), s8 > 0, i1 - i0);
+                    for (int n = 0; n < run; ++n)
                         for (int ii = i0 + done; ii < i1; ++ii)
                             std::memcpy(frame.at(c.x0 + ii, c.r0 + k + n), t.at(X[j + n], Y0 + sy * ii), 4);
-                    k += 8;
+                    k += run;
                     continue;
                 }
                 // Four rows through neighbouring columns, up (s = 1) or down (s = −1).

@@ -1,4 +1,5 @@
-// The AVX2 kernels (see raster_avx2.h).
+// The x86 vector kernels (see raster_avx2.h): AVX2, and AVX-512BW for the few that gain
+// from wider registers.
 #include "platform/render/raster_avx2.h"
 
 #include <algorithm>
@@ -28,9 +29,23 @@ bool HasAvx2() {
 #endif
 }
 
+bool HasAvx512bw() {
+#if VELMORA_RASTER_X86
+    // libgcc reports AVX-512 only where the system also saves the wide registers.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx512f")) && bool(__builtin_cpu_supports("avx512bw"));
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 bool UseAvx2() { return HasAvx2() && gVectorSpans.load(std::memory_order_relaxed); }
+bool UseAvx512bw() { return HasAvx2() && HasAvx512bw() && gVectorSpans.load(std::memory_order_relaxed); }
 
 void SetVectorSpans(bool allowed) { gVectorSpans.store(allowed, std::memory_order_relaxed); }
 bool VectorSpansActive() { return UseAvx2(); }
@@ -190,15 +205,83 @@ __attribute__((target("avx2"))) int TurnedRowsAvx2(uint8_t* d, size_t dStride, c
     return m;
 }
 
+namespace {
+
+// The 8 × 8 transpose of TurnedRowsAvx2 for texel columns `half` · 8 to `half` · 8 + 7 of
+// eight texel rows, stored to the eight pixel rows that show them.
+__attribute__((target("avx2"), always_inline)) inline void TurnedBlock(uint8_t* d, size_t dStride,
+                                                                     const uint8_t* s, ptrdiff_t sStep,
+                                                                     bool up, int half) {
+    __m256i r[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * sStep + 32 * half));
+    __m256i u[8];
+    for (int h = 0; h < 8; h += 4) {
+        const __m256i t0 = _mm256_unpacklo_epi32(r[h], r[h + 1]), t1 = _mm256_unpackhi_epi32(r[h], r[h + 1]);
+        const __m256i t2 = _mm256_unpacklo_epi32(r[h + 2], r[h + 3]), t3 = _mm256_unpackhi_epi32(r[h + 2], r[h + 3]);
+        u[h + 0] = _mm256_unpacklo_epi64(t0, t2);
+        u[h + 1] = _mm256_unpackhi_epi64(t0, t2);
+        u[h + 2] = _mm256_unpacklo_epi64(t1, t3);
+        u[h + 3] = _mm256_unpackhi_epi64(t1, t3);
+    }
+    // Texel column 8 · half + n goes to pixel row n (up) or 15 − n (down).
+    const int first = up ? 8 * half : 15 - 8 * half;
+    const ptrdiff_t step = up ? ptrdiff_t(dStride) : -ptrdiff_t(dStride);
+    uint8_t* row = d + size_t(first) * dStride;
+    for (int n = 0; n < 4; ++n) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n * step), _mm256_permute2x128_si256(u[n], u[4 + n], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (n + 4) * step),
+                            _mm256_permute2x128_si256(u[n], u[4 + n], 0x31));
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int TurnedRows16Avx2(uint8_t* d, size_t dStride, const uint8_t* s,
+                                                      ptrdiff_t sStep, bool up, int count) {
+    int m = 0;
+    // Both halves of each texel row's 64 bytes while they are in the cache.
+    for (; m + 8 <= count; m += 8, d += 32, s += 8 * sStep) {
+        TurnedBlock(d, dStride, s, sStep, up, 0);
+        TurnedBlock(d, dStride, s, sStep, up, 1);
+    }
+    return m;
+}
+
+// s + d·(255 − a)/255: the product's quotient is at most 255 − a, so it packs without
+// loss, and a saturating byte add gives the capped sum the 16-bit lanes would.
 __attribute__((target("avx2"))) int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
+                                            7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i ones = _mm256_set1_epi8(-1);
     int n = 0;
     for (; n + 8 <= count; n += 8, d += 32, s += 32) {
         const __m256i ss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i lo = Over16(_mm256_unpacklo_epi8(ss, zero), _mm256_unpacklo_epi8(dd, zero));
-        const __m256i hi = Over16(_mm256_unpackhi_epi8(ss, zero), _mm256_unpackhi_epi8(dd, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+        const __m256i inv = _mm256_xor_si256(_mm256_shuffle_epi8(ss, alphas), ones);
+        const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dd, zero), _mm256_unpacklo_epi8(inv, zero)));
+        const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dd, zero), _mm256_unpackhi_epi8(inv, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_adds_epu8(ss, _mm256_packus_epi16(lo, hi)));
+    }
+    return n;
+}
+
+// BlendPremulAvx2 sixteen pixels at a time.
+__attribute__((target("avx512f,avx512bw"))) int BlendPremulAvx512(uint8_t* d, const uint8_t* s, int count) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphas = _mm512_set4_epi32(0x0f0f0f0f, 0x0b0b0b0b, 0x07070707, 0x03030303);
+    const __m512i ones = _mm512_set1_epi8(-1);
+    const __m512i k128 = _mm512_set1_epi16(128), k257 = _mm512_set1_epi16(257);
+    int n = 0;
+    for (; n + 16 <= count; n += 16, d += 64, s += 64) {
+        const __m512i ss = _mm512_loadu_si512(s);
+        const __m512i dd = _mm512_loadu_si512(d);
+        const __m512i inv = _mm512_xor_si512(_mm512_shuffle_epi8(ss, alphas), ones);
+        const __m512i lo = _mm512_mullo_epi16(_mm512_unpacklo_epi8(dd, zero), _mm512_unpacklo_epi8(inv, zero));
+        const __m512i hi = _mm512_mullo_epi16(_mm512_unpackhi_epi8(dd, zero), _mm512_unpackhi_epi8(inv, zero));
+        const __m512i qlo = _mm512_mulhi_epu16(_mm512_add_epi16(lo, k128), k257);
+        const __m512i qhi = _mm512_mulhi_epu16(_mm512_add_epi16(hi, k128), k257);
+        _mm512_storeu_si512(d, _mm512_adds_epu8(ss, _mm512_packus_epi16(qlo, qhi)));
     }
     return n;
 }
@@ -293,7 +376,9 @@ template int UprightPixelsAvx2<Tint::Plain, Blend::Store>(uint8_t*, int, int32_t
 template int UprightPixelsAvx2<Tint::Plain, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
 template int UprightPixelsAvx2<Tint::Applied, Blend::Over>(uint8_t*, int, int32_t, int32_t, const uint8_t*, const uint8_t*);
 int TurnedRowsAvx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
+int TurnedRows16Avx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
 int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
+int BlendPremulAvx512(uint8_t*, const uint8_t*, int) { return 0; }
 int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
 int PremultiplyAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int AverageSamplesAvx2(uint8_t*, const uint8_t*, int, int, const float*, const float*, const float*, const float*, int,

@@ -14,6 +14,8 @@ namespace eng::raster {
 
 // True when the processor has AVX2 and the vector spans are allowed (SetVectorSpans).
 bool UseAvx2();
+// True when UseAvx2() and the processor also has AVX-512BW.
+bool UseAvx512bw();
 
 // o[i] = (t[i]·(256 − fy) + b[i]·fy + 128) >> 8 per channel: two texel rows filtered
 // vertically.
@@ -32,9 +34,14 @@ inline constexpr int64_t kAvx2MaxStep = int64_t(256) << kFixedBits;
 // (d + n·dStride) is texel cmin + (up ? n : 7 − n) of texel row m (s + m·sStep, s at
 // texel cmin). Blocks of 8 × 8 are transposed in registers.
 int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep, bool up, int count);
+// The same for sixteen rows (texel cmin + (up ? n : 15 − n) to row n), taking each texel
+// row's 64 bytes at once.
+int TurnedRows16Avx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep, bool up, int count);
 
 // Premultiplied pixels s over d.
 int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);
+// The same sixteen pixels a step (call only when UseAvx512bw()).
+int BlendPremulAvx512(uint8_t* d, const uint8_t* s, int count);
 
 // Pixels [i0, i0 + count) of one row of AverageSamples: sx / sy hold the n sample
 // positions of each column of samples a (a·n + i), vx / vy those of the row's sample rows b.

@@ -326,7 +326,8 @@ void BlendSolidSpan(uint8_t* dst, int count, const uint8_t pm[4]) {
 }
 
 void BlendPremulSpan(uint8_t* dst, const uint8_t* src, int count) {
-    int n = UseAvx2() ? BlendPremulAvx2(dst, src, count) : 0;
+    int n = UseAvx512bw() ? BlendPremulAvx512(dst, src, count) : 0;
+    if (UseAvx2()) n += BlendPremulAvx2(dst + size_t(n) * 4, src + size_t(n) * 4, count - n);
     dst += size_t(n) * 4;
     src += size_t(n) * 4;
     for (; n + 2 <= count; n += 2, dst += 8, src += 8) Store2(dst, Over(Load2(src), Load2(dst)));

@@ -236,27 +236,30 @@ TEST(RasterFastPaths, TurnedPictureWithDriftingColumnsMatchesTheGeneralPath) {
 }
 
 // At unit scale and texel centres on pixel centres, a turned opaque picture is its
-// texels transposed: the copy path equals the filtered result and the texels themselves.
+// texels transposed: the copy path equals the filtered result and the texels themselves,
+// turned either way and mirrored or not, in runs of sixteen and eight rows and a width
+// that leaves columns over for the plain copy.
 TEST(RasterFastPaths, TurnedPictureOnTexelCentresIsItsTexelsTransposed) {
-    const Image tex = MakeTexture(24, 16, true, 3);
-    for (bool mirrored : {false, true}) {
-        // 16 columns × 24 rows from (2, 3): screen column i shows texel row i (15 − i
-        // when mirrored), screen row r texel column 23 − r.
-        Quad q = MakeQuad(8 + 2, 12 + 3, 0, -24, mirrored ? 16 : -16, 0, 24, 16);
-        q.texture = &tex;
-        q.opaqueTexture = true;
-        Image f = Background(9);
-        DrawQuad(f, {0, kW, 0, kH}, q);
-        for (int r = 0; r < 24; ++r)
-            for (int i = 0; i < 16; ++i) {
-                const int tyRow = mirrored ? 15 - i : i, txCol = 23 - r;
-                const uint8_t* want = tex.at(txCol, tyRow);
-                const uint8_t* got = f.at(2 + i, 3 + r);
-                ASSERT_EQ(std::string(reinterpret_cast<const char*>(got), 4),
-                          std::string(reinterpret_cast<const char*>(want), 4))
-                    << "mirrored " << mirrored << " at " << i << "," << r;
-            }
-    }
+    const Image tex = MakeTexture(24, 19, true, 3);
+    for (bool down : {true, false})
+        for (bool mirrored : {false, true}) {
+            // 19 columns × 24 rows from (2, 3): screen column i shows texel row i (18 − i
+            // when mirrored), screen row r texel column 23 − r (r when turned the other way).
+            Quad q = MakeQuad(9.5 + 2, 12 + 3, 0, down ? -24 : 24, mirrored ? 19 : -19, 0, 24, 19);
+            q.texture = &tex;
+            q.opaqueTexture = true;
+            Image f = Background(9);
+            DrawQuad(f, {0, kW, 0, kH}, q);
+            for (int r = 0; r < 24; ++r)
+                for (int i = 0; i < 19; ++i) {
+                    const int tyRow = mirrored ? 18 - i : i, txCol = down ? 23 - r : r;
+                    const uint8_t* want = tex.at(txCol, tyRow);
+                    const uint8_t* got = f.at(2 + i, 3 + r);
+                    ASSERT_EQ(std::string(reinterpret_cast<const char*>(got), 4),
+                              std::string(reinterpret_cast<const char*>(want), 4))
+                        << "down " << down << " mirrored " << mirrored << " at " << i << "," << r;
+                }
+        }
 }
 
 // A quad filtered once onto zeros and blended later gives the bytes of drawing it, for
@@ -309,14 +312,14 @@ TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
 }
 
 // A row of premultiplied pixels over another, by the vector and the portable code, for
-// every length up to past two vector steps: each channel is s + d·(255 − alpha) / 255
+// every length up to past two of the widest vector steps: each channel is s + d·(255 − alpha) / 255
 // rounded, held at 255.
 TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
     const Image src = MakeTexture(kW, kH, false, 5);
     for (bool vector : {false, true}) {
         SetVectorSpans(vector);
         for (int row = 0; row < kH; ++row)
-            for (int len = 0; len <= 19; ++len) {
+            for (int len = 0; len <= std::min(kW, 35); ++len) {
                 const int x0 = row % (kW - len + 1);
                 Image dst = Background(uint32_t(row * 40 + len)), want = dst;
                 BlendPremultipliedRow(dst.at(x0, row), src.at(x0, row), len);
