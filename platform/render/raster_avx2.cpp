@@ -177,43 +177,16 @@ int UprightPixelsAvx2(uint8_t* d, int len, int32_t t, int32_t dtx, const uint8_t
     return UprightPixels<T, B>(d, len, t, dtx, v, tint);
 }
 
-__attribute__((target("avx2"))) int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep,
-                                                    bool up, int count) {
-    int m = 0;
-    for (; m + 8 <= count; m += 8, d += 32, s += 8 * sStep) {
-        __m256i r[8];
-        for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * sStep));
-        // Pairs, then quads of texel rows interleaved: u[n] holds texel column n (lane 0)
-        // and n + 4 (lane 1) of texel rows 0–3, u[4 + n] the same of rows 4–7.
-        __m256i u[8];
-        for (int h = 0; h < 8; h += 4) {
-            const __m256i t0 = _mm256_unpacklo_epi32(r[h], r[h + 1]), t1 = _mm256_unpackhi_epi32(r[h], r[h + 1]);
-            const __m256i t2 = _mm256_unpacklo_epi32(r[h + 2], r[h + 3]), t3 = _mm256_unpackhi_epi32(r[h + 2], r[h + 3]);
-            u[h + 0] = _mm256_unpacklo_epi64(t0, t2);
-            u[h + 1] = _mm256_unpackhi_epi64(t0, t2);
-            u[h + 2] = _mm256_unpacklo_epi64(t1, t3);
-            u[h + 3] = _mm256_unpackhi_epi64(t1, t3);
-        }
-        __m256i col[8];
-        for (int n = 0; n < 4; ++n) {
-            col[n] = _mm256_permute2x128_si256(u[n], u[4 + n], 0x20);
-            col[n + 4] = _mm256_permute2x128_si256(u[n], u[4 + n], 0x31);
-        }
-        for (int n = 0; n < 8; ++n)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(n) * dStride), col[up ? n : 7 - n]);
-    }
-    return m;
-}
-
 namespace {
 
-// The 8 × 8 transpose of TurnedRowsAvx2 for texel columns `half` · 8 to `half` · 8 + 7 of
-// eight texel rows, stored to the eight pixel rows that show them.
-__attribute__((target("avx2"), always_inline)) inline void TurnedBlock(uint8_t* d, size_t dStride,
-                                                                     const uint8_t* s, ptrdiff_t sStep,
-                                                                     bool up, int half) {
+// Eight texel rows of eight texels (s, s + sStep, …) transposed in registers: texel
+// column n goes to pixel row `row` + n · `step`.
+__attribute__((target("avx2"), always_inline)) inline void TurnedBlock(uint8_t* row, ptrdiff_t step,
+                                                                     const uint8_t* s, ptrdiff_t sStep) {
     __m256i r[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * sStep + 32 * half));
+    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * sStep));
+    // Pairs, then quads of texel rows interleaved: u[n] holds texel column n (lane 0)
+    // and n + 4 (lane 1) of texel rows 0–3, u[4 + n] the same of rows 4–7.
     __m256i u[8];
     for (int h = 0; h < 8; h += 4) {
         const __m256i t0 = _mm256_unpacklo_epi32(r[h], r[h + 1]), t1 = _mm256_unpackhi_epi32(r[h], r[h + 1]);
@@ -223,10 +196,6 @@ __attribute__((target("avx2"), always_inline)) inline void TurnedBlock(uint8_t* 
         u[h + 2] = _mm256_unpacklo_epi64(t1, t3);
         u[h + 3] = _mm256_unpackhi_epi64(t1, t3);
     }
-    // Texel column 8 · half + n goes to pixel row n (up) or 15 − n (down).
-    const int first = up ? 8 * half : 15 - 8 * half;
-    const ptrdiff_t step = up ? ptrdiff_t(dStride) : -ptrdiff_t(dStride);
-    uint8_t* row = d + size_t(first) * dStride;
     for (int n = 0; n < 4; ++n) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n * step), _mm256_permute2x128_si256(u[n], u[4 + n], 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (n + 4) * step),
@@ -236,13 +205,23 @@ __attribute__((target("avx2"), always_inline)) inline void TurnedBlock(uint8_t* 
 
 }  // namespace
 
+__attribute__((target("avx2"))) int TurnedRowsAvx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sStep,
+                                                    bool up, int count) {
+    const ptrdiff_t step = up ? ptrdiff_t(dStride) : -ptrdiff_t(dStride);
+    int m = 0;
+    for (; m + 8 <= count; m += 8, d += 32, s += 8 * sStep) TurnedBlock(up ? d : d + 7 * dStride, step, s, sStep);
+    return m;
+}
+
 __attribute__((target("avx2"))) int TurnedRows16Avx2(uint8_t* d, size_t dStride, const uint8_t* s,
                                                       ptrdiff_t sStep, bool up, int count) {
+    const ptrdiff_t step = up ? ptrdiff_t(dStride) : -ptrdiff_t(dStride);
     int m = 0;
-    // Both halves of each texel row's 64 bytes while they are in the cache.
+    // Both halves of each texel row's 64 bytes while they are in the cache: texel columns
+    // 0–7 to rows 0–7 (up) or 15–8, columns 8–15 to rows 8–15 or 7–0.
     for (; m + 8 <= count; m += 8, d += 32, s += 8 * sStep) {
-        TurnedBlock(d, dStride, s, sStep, up, 0);
-        TurnedBlock(d, dStride, s, sStep, up, 1);
+        TurnedBlock(up ? d : d + 15 * dStride, step, s, sStep);
+        TurnedBlock(up ? d + 8 * dStride : d + 7 * dStride, step, s + 32, sStep);
     }
     return m;
 }
