@@ -138,9 +138,8 @@ bool TryTurnedCopy(const Target& frame, const Clip& c, const Quad& q, int64_t dt
         }
         return true;
     };
-    // The step (±1) of eight rows from row k that read neighbouring texel columns, all on
-    // texel centres, where the vector kernel copies them; 0 otherwise.
-    // The same for `run` (8 or 16) rows.
+    // The step (±1) of `run` (8 or 16) rows from row k that read neighbouring texel
+    // columns, all on texel centres, where the vector kernels copy them; 0 otherwise.
     auto TurnedCopyRun = [&](int run, int k, int k1, int j, int width) {
         if (k + run > k1 || !UseAvx2()) return 0;
         const int s = X[j + 1] - X[j];

@@ -59,6 +59,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Div255x16(__m256i 
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// Div255x16 on 32 lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255x32(__m512i x) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
 // Source-over of premultiplied px (16-bit lanes, two pixels per 128-bit half) onto d. The
 // sum is at most 510; every caller packs it with unsigned saturation, which caps it at 255.
 __attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i px, __m256i d) {
@@ -250,17 +255,14 @@ __attribute__((target("avx512f,avx512bw"))) int BlendPremulAvx512(uint8_t* d, co
     const __m512i zero = _mm512_setzero_si512();
     const __m512i alphas = _mm512_set4_epi32(0x0f0f0f0f, 0x0b0b0b0b, 0x07070707, 0x03030303);
     const __m512i ones = _mm512_set1_epi8(-1);
-    const __m512i k128 = _mm512_set1_epi16(128), k257 = _mm512_set1_epi16(257);
     int n = 0;
     for (; n + 16 <= count; n += 16, d += 64, s += 64) {
         const __m512i ss = _mm512_loadu_si512(s);
         const __m512i dd = _mm512_loadu_si512(d);
         const __m512i inv = _mm512_xor_si512(_mm512_shuffle_epi8(ss, alphas), ones);
-        const __m512i lo = _mm512_mullo_epi16(_mm512_unpacklo_epi8(dd, zero), _mm512_unpacklo_epi8(inv, zero));
-        const __m512i hi = _mm512_mullo_epi16(_mm512_unpackhi_epi8(dd, zero), _mm512_unpackhi_epi8(inv, zero));
-        const __m512i qlo = _mm512_mulhi_epu16(_mm512_add_epi16(lo, k128), k257);
-        const __m512i qhi = _mm512_mulhi_epu16(_mm512_add_epi16(hi, k128), k257);
-        _mm512_storeu_si512(d, _mm512_adds_epu8(ss, _mm512_packus_epi16(qlo, qhi)));
+        const __m512i lo = Div255x32(_mm512_mullo_epi16(_mm512_unpacklo_epi8(dd, zero), _mm512_unpacklo_epi8(inv, zero)));
+        const __m512i hi = Div255x32(_mm512_mullo_epi16(_mm512_unpackhi_epi8(dd, zero), _mm512_unpackhi_epi8(inv, zero)));
+        _mm512_storeu_si512(d, _mm512_adds_epu8(ss, _mm512_packus_epi16(lo, hi)));
     }
     return n;
 }
