@@ -151,6 +151,9 @@ void FindClearRuns(const Image& premultiplied, std::vector<ClearRun>& runs);
 // portable spans give the same bytes; tests switch between the two.
 void SetVectorSpans(bool allowed);
 bool VectorSpansActive();
+// Whether the AVX-512 kernels may be used among them (default true): switched off, the
+// AVX2 ones do their part, which tests check on processors that have both.
+void SetWideSpans(bool allowed);
 
 // Rounded x / 255 for x in 0..65025 (the product of two 8-bit values).
 inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }

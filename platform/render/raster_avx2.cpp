@@ -16,6 +16,7 @@ namespace eng::raster {
 namespace {
 
 std::atomic<bool> gVectorSpans{true};
+std::atomic<bool> gWideSpans{true};
 
 bool HasAvx2() {
 #if VELMORA_RASTER_X86
@@ -45,9 +46,13 @@ bool HasAvx512bw() {
 }  // namespace
 
 bool UseAvx2() { return HasAvx2() && gVectorSpans.load(std::memory_order_relaxed); }
-bool UseAvx512bw() { return HasAvx2() && HasAvx512bw() && gVectorSpans.load(std::memory_order_relaxed); }
+bool UseAvx512bw() {
+    return HasAvx2() && HasAvx512bw() && gVectorSpans.load(std::memory_order_relaxed) &&
+           gWideSpans.load(std::memory_order_relaxed);
+}
 
 void SetVectorSpans(bool allowed) { gVectorSpans.store(allowed, std::memory_order_relaxed); }
+void SetWideSpans(bool allowed) { gWideSpans.store(allowed, std::memory_order_relaxed); }
 bool VectorSpansActive() { return UseAvx2(); }
 
 #if VELMORA_RASTER_X86

@@ -44,6 +44,18 @@ Image Background(uint32_t seed) {
     return f;
 }
 
+// The code a span may run: portable, AVX2 alone, or with AVX-512 where the processor has
+// it (the last two are the portable code where it has not).
+struct Kernels {
+    const char* name;
+    bool vector, wide;
+};
+constexpr Kernels kKernels[] = {{"portable", false, false}, {"avx2", true, false}, {"widest", true, true}};
+void Use(const Kernels& k) {
+    SetVectorSpans(k.vector);
+    SetWideSpans(k.wide);
+}
+
 // A quad centred at (cx, cy) (column, top-first row) with edge vectors a and b in pixels,
 // showing texels su·u + ou, sv·v + ov of a tw × th texture.
 Quad MakeQuad(double cx, double cy, double ax, double ay, double bx, double by, int tw, int th, double su = 1,
@@ -311,13 +323,13 @@ TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
     EXPECT_LT(skipped, cases / 10);
 }
 
-// A row of premultiplied pixels over another, by the vector and the portable code, for
-// every length up to past two of the widest vector steps: each channel is s + d·(255 − alpha) / 255
-// rounded, held at 255.
+// A row of premultiplied pixels over another, by each kernel, for every length up to past
+// two of the widest vector steps: each channel is s + d·(255 − alpha) / 255 rounded, held
+// at 255.
 TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
     const Image src = MakeTexture(kW, kH, false, 5);
-    for (bool vector : {false, true}) {
-        SetVectorSpans(vector);
+    for (const Kernels& kernels : kKernels) {
+        Use(kernels);
         for (int row = 0; row < kH; ++row)
             for (int len = 0; len <= std::min(kW, 35); ++len) {
                 const int x0 = row % (kW - len + 1);
@@ -329,10 +341,10 @@ TEST(RasterBlendRow, MatchesSourceOverPerPixel) {
                     for (int k = 0; k < 4; ++k)
                         w[k] = uint8_t(std::min(255u, s[k] + (w[k] * (255u - s[3]) + 127u) / 255u));
                 }
-                ASSERT_EQ(dst.pixels, want.pixels) << (vector ? "vector" : "portable") << " row " << row << " length " << len;
+                ASSERT_EQ(dst.pixels, want.pixels) << kernels.name << " row " << row << " length " << len;
             }
     }
-    SetVectorSpans(true);
+    Use(kKernels[2]);
 }
 
 // Colours times alpha, by the vector and the portable code, for every colour and alpha
