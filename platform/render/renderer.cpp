@@ -1111,25 +1111,32 @@ struct SceneRenderer::Impl {
                 add(y.area);
             }
         }
-        // In order of rows; areas that share rows are joined into the rectangle around
-        // them (so is one that continues another over the same columns): every pixel is
-        // drawn once.
-        std::sort(dirty.begin(), dirty.end(), [](const raster::Clip& a, const raster::Clip& b) { return a.r0 < b.r0; });
-        size_t n = 0;
-        for (const raster::Clip& c : dirty) {
-            raster::Clip& last = dirty[n > 0 ? n - 1 : 0];
-            const bool join = n > 0 && (c.r0 < last.r1 || (c.r0 == last.r1 && c.x0 == last.x0 && c.x1 == last.x1));
-            if (join) last = {std::min(last.x0, c.x0), std::max(last.x1, c.x1), last.r0, std::max(last.r1, c.r1)};
-            else dirty[n++] = c;
-        }
-        dirty.resize(n);
-        // A textured quad's texel positions are stepped from the first column drawn, so a
-        // row of it started anywhere else may differ in the last bit of a weight: an area
-        // that takes in part of a textured quad takes in all its columns (which may take in
-        // part of another).
-        for (raster::Clip& d : dirty) {
-            for (bool grown = true; grown;) {
-                grown = false;
+        // Areas that overlap are joined into the rectangle around them (so is one that
+        // continues another over the same columns), so every pixel is drawn once; areas
+        // side by side in the same rows (the thumbnails along a strip) stay apart, and the
+        // gaps between them are not drawn. A textured quad's texel positions are stepped
+        // from the first column drawn, so a row of it started anywhere else may differ in
+        // the last bit of a weight: an area that takes in part of a textured quad takes in
+        // all its columns, and areas that grow into each other are joined again.
+        auto meet = [](const raster::Clip& a, const raster::Clip& b) {
+            const bool rows = a.r0 < b.r1 && b.r0 < a.r1, columns = a.x0 < b.x1 && b.x0 < a.x1;
+            return (rows && columns) || (a.x0 == b.x0 && a.x1 == b.x1 && (a.r1 == b.r0 || b.r1 == a.r0));
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t i = 0; i < dirty.size(); ++i)
+                for (size_t j = i + 1; j < dirty.size();) {
+                    if (!meet(dirty[i], dirty[j])) {
+                        ++j;
+                        continue;
+                    }
+                    const raster::Clip& c = dirty[j];
+                    raster::Clip& d = dirty[i];
+                    d = {std::min(d.x0, c.x0), std::max(d.x1, c.x1), std::min(d.r0, c.r0), std::max(d.r1, c.r1)};
+                    dirty.erase(dirty.begin() + std::ptrdiff_t(j));
+                    j = i + 1;  // the larger area may now meet one passed over
+                }
+            for (raster::Clip& d : dirty) {
                 for (const Pass& p : passes) {
                     for (size_t i = p.firstItem; i < p.endItem; ++i) {
                         const DrawItem& it = items[i];
@@ -1137,11 +1144,14 @@ struct SceneRenderer::Impl {
                         if (it.visible.x0 >= d.x0 && it.visible.x1 <= d.x1) continue;
                         d.x0 = std::min(d.x0, it.visible.x0);
                         d.x1 = std::max(d.x1, it.visible.x1);
-                        grown = true;
+                        changed = true;
                     }
                 }
             }
         }
+        std::sort(dirty.begin(), dirty.end(), [](const raster::Clip& a, const raster::Clip& b) {
+            return a.r0 != b.r0 ? a.r0 < b.r0 : a.x0 < b.x0;
+        });
         return true;
     }
 
@@ -1191,7 +1201,16 @@ struct SceneRenderer::Impl {
         dirtyRows = 0;
         if (partial)
             for (const raster::Clip& d : dirty) dirtyRows += d.r1 - d.r0;
-        stats.drawnRows = partial ? dirtyRows : f.height;
+        stats.drawnRows = f.height;
+        if (partial) {
+            // Rows of the frame, counted once however many areas side by side take them in.
+            stats.drawnRows = 0;
+            int end = 0;
+            for (const raster::Clip& d : dirty) {
+                stats.drawnRows += std::max(0, d.r1 - std::max(d.r0, end));
+                end = std::max(end, d.r1);
+            }
+        }
         stats.firstChangedRow = 0;
         stats.endChangedRow = f.height;
         if (partial) {

@@ -988,8 +988,9 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheRowsItTouches) {
 }
 
 // Within the rows a change touches, only the columns that changed are drawn again (the
-// colour map too): an item beside it in the same rows is left as it stands, and the frame
-// is still the picture a fresh render gives.
+// colour map too): an item beside it in the same rows is left as it stands, two changes
+// side by side are drawn each on its own (not the gap between them), and the frame is
+// still the picture a fresh render gives.
 TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
     Make(60, 40);
     Camera* cam = MakeCamera({0, 0, 1, 1}, 20, kBlue);
@@ -1015,16 +1016,20 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
     stripes->filter = FilterMode::Bilinear;
     MakeSprite({0, -14, 0}, {28, 6}, kWhite, stripes);                          // columns 16..43, rows 31..36
     SpriteRenderer* dot = MakeSprite({3, -14, 0}, {2, 2}, {1, 0, 0, 0.5f});    // columns 32..33, rows 33..34
+    SpriteRenderer* dot2 = MakeSprite({-8, -14, 0}, {2, 2}, {0, 0, 1, 0.5f});  // columns 21..22, rows 33..34
     engine->Frame();
     engine->Frame();
     ASSERT_FALSE(engine->frameChanged());
-    struct Change { const char* what; std::function<void()> apply; int rows, pixels; };
+    // rows: of the frame; applied: rows the colour map went over, one area after another.
+    struct Change { const char* what; std::function<void()> apply; int rows, applied, pixels; };
     const Change changes[] = {
-        {"left recoloured", [&] { left->color = {1, 0.5f, 0.5f, 1}; }, 10, 10 * 10},
-        {"right moved sideways", [&] { right->gameObject()->localPosition.x -= 2; }, 8, 14 * 8},
-        {"both", [&] { left->alpha = 0.5f; right->color = kWhite; }, 11, 42 * 11},
-        {"under", [&] { under->color = {1, 1, 0, 0.5f}; }, 4, 40 * 4},
-        {"over a stretched picture", [&] { dot->color = {1, 1, 1, 0.5f}; }, 2, 28 * 2},
+        {"left recoloured", [&] { left->color = {1, 0.5f, 0.5f, 1}; }, 10, 10, 10 * 10},
+        {"right moved sideways", [&] { right->gameObject()->localPosition.x -= 2; }, 8, 8, 14 * 8},
+        {"both", [&] { left->alpha = 0.5f; right->color = kWhite; }, 11, 10 + 8, 10 * 10 + 12 * 8},
+        {"under", [&] { under->color = {1, 1, 0, 0.5f}; }, 4, 4, 40 * 4},
+        {"over a stretched picture", [&] { dot->color = {1, 1, 1, 0.5f}; }, 2, 2, 28 * 2},
+        // Apart, each grows to the picture's width; grown into each other, they are one.
+        {"two over a stretched picture", [&] { dot->color = kRed; dot2->color = kRed; }, 2, 2, 28 * 2},
     };
     for (const Change& c : changes) {
         c.apply();
@@ -1033,7 +1038,7 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
         engine->Frame();
         EXPECT_TRUE(engine->frameChanged()) << c.what;
         EXPECT_EQ(engine->renderer()->lastStats().drawnRows, c.rows) << c.what;
-        EXPECT_EQ(fx->rowsApplied, c.rows) << c.what;
+        EXPECT_EQ(fx->rowsApplied, c.applied) << c.what;
         EXPECT_EQ(fx->pixelsApplied, c.pixels) << c.what;
         EXPECT_EQ(engine->frame().pixels, Render().pixels) << c.what;
     }
