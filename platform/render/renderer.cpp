@@ -1134,7 +1134,8 @@ struct SceneRenderer::Impl {
                     raster::Clip& d = dirty[i];
                     d = {std::min(d.x0, c.x0), std::max(d.x1, c.x1), std::min(d.r0, c.r0), std::max(d.r1, c.r1)};
                     dirty.erase(dirty.begin() + std::ptrdiff_t(j));
-                    j = i + 1;  // the larger area may now meet one passed over
+                    j = i + 1;
+                    changed = true;  // the larger area may now meet one before it
                 }
             for (raster::Clip& d : dirty) {
                 for (const Pass& p : passes) {

@@ -1017,6 +1017,10 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
     MakeSprite({0, -14, 0}, {28, 6}, kWhite, stripes);                          // columns 16..43, rows 31..36
     SpriteRenderer* dot = MakeSprite({3, -14, 0}, {2, 2}, {1, 0, 0, 0.5f});    // columns 32..33, rows 33..34
     SpriteRenderer* dot2 = MakeSprite({-8, -14, 0}, {2, 2}, {0, 0, 1, 0.5f});  // columns 21..22, rows 33..34
+    // Three plain colours: the last two meet, and the area around them meets the first.
+    SpriteRenderer* p1 = MakeSprite({-20, 11, 0}, {10, 6}, kGreen);             // columns 5..14, rows 6..11
+    SpriteRenderer* p2 = MakeSprite({15, 14.5f, 0}, {10, 7}, kGreen);          // columns 40..49, rows 2..8
+    SpriteRenderer* p3 = MakeSprite({-3, 18.5f, 0}, {30, 3}, kGreen);          // columns 12..41, rows 0..2
     engine->Frame();
     engine->Frame();
     ASSERT_FALSE(engine->frameChanged());
@@ -1030,6 +1034,8 @@ TEST_F(RenderTest, AChangeRedrawsOnlyTheColumnsItTouches) {
         {"over a stretched picture", [&] { dot->color = {1, 1, 1, 0.5f}; }, 2, 2, 28 * 2},
         // Apart, each grows to the picture's width; grown into each other, they are one.
         {"two over a stretched picture", [&] { dot->color = kRed; dot2->color = kRed; }, 2, 2, 28 * 2},
+        // Joining the last two makes an area that meets the first: all three are one.
+        {"three joined in turn", [&] { p1->color = kRed; p2->color = kRed; p3->color = kRed; }, 12, 12, 45 * 12},
     };
     for (const Change& c : changes) {
         c.apply();
