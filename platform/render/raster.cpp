@@ -399,22 +399,113 @@ void FilterQuad(const Quad& q, Image& out) {
     DrawQuadWith(Target(out, b.x0, b.r0), b, q, Paths::Fast);
 }
 
-void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0) {
-    const Clip c = clip.Intersect({x0, x0 + filtered.width, r0, r0 + filtered.height})
-                       .Intersect({0, frame.width, 0, frame.height});
+namespace {
+
+// span(dst, column, row, count) over the rows and columns of a kept picture of w × h
+// whose top-left pixel is (x0, r0), clipped; each row's zero run (runs, or none) is left
+// as it is.
+template <typename Span>
+void BlendKeptRows(Image& frame, const Clip& clip, int w, int h, const ClearRun* runs, int x0, int r0, Span span) {
+    const Clip c = clip.Intersect({x0, x0 + w, r0, r0 + h}).Intersect({0, frame.width, 0, frame.height});
     if (c.empty()) return;
     for (int r = c.r0; r < c.r1; ++r) {
-        const uint8_t* src = filtered.at(0, r - r0);
-        // Zero pixels leave the destination as it is: the row's zero run is skipped.
         int z0 = c.x1, z1 = c.x1;
         if (runs) {
             z0 = std::clamp(runs[r - r0].x0 + x0, c.x0, c.x1);
             z1 = std::clamp(runs[r - r0].x1 + x0, z0, c.x1);
             if (z0 == z1) z0 = z1 = c.x1;
         }
-        if (z0 > c.x0) BlendPremulSpan(frame.at(c.x0, r), src + size_t(c.x0 - x0) * 4, z0 - c.x0);
-        if (z1 < c.x1) BlendPremulSpan(frame.at(z1, r), src + size_t(z1 - x0) * 4, c.x1 - z1);
+        if (z0 > c.x0) span(frame.at(c.x0, r), c.x0 - x0, r - r0, z0 - c.x0);
+        if (z1 < c.x1) span(frame.at(z1, r), z1 - x0, r - r0, c.x1 - z1);
     }
+}
+
+}  // namespace
+
+void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0) {
+    BlendKeptRows(frame, clip, filtered.width, filtered.height, runs, x0, r0,
+                  [&](uint8_t* dst, int col, int row, int count) {
+                      BlendPremulSpan(dst, filtered.at(col, row), count);
+                  });
+}
+
+bool ToAlphaPlane(const Image& premultiplied, AlphaPlane& out) {
+    const int w = premultiplied.width, h = premultiplied.height;
+    const size_t n = size_t(std::max(0, w)) * size_t(std::max(0, h));
+    if (n == 0 || premultiplied.pixels.size() < n * 4) return false;
+    const uint8_t* px = premultiplied.pixels.data();
+    // For each channel, how often each value comes with each alpha; the colour is the one
+    // whose premultiplication the most pixels show, counted over every third pixel of a
+    // large picture (every pixel is checked against it below). Transparent pixels (zero
+    // in any colour when they follow it) say nothing about it.
+    std::vector<uint32_t> seen(size_t(3) << 16, 0);
+    const size_t step = n >= 65536 ? 3 : 1;
+    for (size_t i = 0; i < n; i += step) {
+        const uint8_t* p = px + i * 4;
+        if (p[3] == 0) continue;
+        for (int k = 0; k < 3; ++k) ++seen[(size_t(k) << 16) | size_t(p[3]) << 8 | p[k]];
+    }
+    uint8_t colour[3];
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t* byAlpha = seen.data() + (size_t(k) << 16);
+        uint64_t best = 0;
+        for (uint32_t c = 0; c < 256; ++c) {
+            uint64_t showing = 0;
+            for (uint32_t a = 0; a < 256; ++a) showing += byAlpha[a << 8 | Div255(c * a)];
+            if (c == 0 || showing > best) best = showing, colour[k] = uint8_t(c);
+        }
+    }
+    // The pixels that differ from it, at most one in 128.
+    uint32_t expect[256];
+    for (uint32_t a = 0; a < 256; ++a)
+        expect[a] = Div255(colour[0] * a) | Div255(colour[1] * a) << 8 | Div255(colour[2] * a) << 16;
+    const size_t most = n / 128;
+    std::vector<uint8_t> alpha(n);
+    std::vector<AlphaPlane::Exception> exceptions;
+    std::vector<uint32_t> rowExceptions(size_t(h) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        rowExceptions[size_t(y)] = uint32_t(exceptions.size());
+        const size_t row = size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = px + (row + size_t(x)) * 4;
+            alpha[row + size_t(x)] = p[3];
+            if ((uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) == expect[p[3]]) continue;
+            if (exceptions.size() == most) return false;
+            exceptions.push_back({x, {p[0], p[1], p[2]}});
+        }
+    }
+    rowExceptions[size_t(h)] = uint32_t(exceptions.size());
+    out.width = w;
+    out.height = h;
+    std::memcpy(out.colour, colour, 3);
+    out.alpha = std::move(alpha);
+    out.exceptions = std::move(exceptions);
+    out.rowExceptions = std::move(rowExceptions);
+    return true;
+}
+
+void BlendAlphaPlane(Image& frame, const Clip& clip, const AlphaPlane& plane, const ClearRun* runs, int x0, int r0) {
+    if (plane.alpha.size() < size_t(std::max(0, plane.width)) * size_t(std::max(0, plane.height)) ||
+        plane.rowExceptions.size() != size_t(std::max(0, plane.height)) + 1)
+        return;
+    BlendKeptRows(frame, clip, plane.width, plane.height, runs, x0, r0, [&](uint8_t* dst, int col, int row, int count) {
+        const uint8_t* alpha = plane.alpha.data() + size_t(row) * size_t(plane.width) + size_t(col);
+        BlendColourAlphaSpan(dst, alpha, count, plane.colour);
+        // A pixel blended from the colour got p + d', d' what is left of the destination
+        // (p + d' never passes 255: p is at most alpha, d' at most 255 − alpha); with its
+        // own colour q it is q + d', held at 255.
+        const auto* e = plane.exceptions.data() + plane.rowExceptions[size_t(row)];
+        const auto* end = plane.exceptions.data() + plane.rowExceptions[size_t(row) + 1];
+        e = std::lower_bound(e, end, col, [](const AlphaPlane::Exception& x, int c) { return x.column < c; });
+        for (; e != end && e->column < col + count; ++e) {
+            uint8_t* d = dst + size_t(e->column - col) * 4;
+            const uint32_t a = alpha[e->column - col];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t left = d[k] - Div255(uint32_t(plane.colour[k]) * a);
+                d[k] = uint8_t(std::min<uint32_t>(255, e->rgb[k] + left));
+            }
+        }
+    });
 }
 
 void AverageSamples(const Image& src, const float* ux, const float* uy, const float* vx, const float* vy, int n,

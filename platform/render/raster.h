@@ -109,6 +109,30 @@ void FilterQuad(const Quad& q, Image& out);
 // clipped; runs (one per row of `filtered`, or nullptr) are zero runs left as they are.
 void BlendFiltered(Image& frame, const Clip& clip, const Image& filtered, const ClearRun* runs, int x0, int r0);
 
+// A FilterQuad result whose pixels are one straight colour premultiplied by each pixel's
+// alpha (colour · alpha / 255 rounded, alpha), but for a few that filtering rounded
+// otherwise: an overlay of a single colour, tinted or not. Kept as the colour, one alpha
+// byte a pixel and those few pixels as they are, it is a quarter of the memory to read
+// each time it is blended, for the same bytes.
+struct AlphaPlane {
+    struct Exception {
+        int32_t column = 0;
+        uint8_t rgb[3] = {};
+    };
+    int width = 0, height = 0;
+    uint8_t colour[3] = {};
+    std::vector<uint8_t> alpha;           // row after row, top row first
+    std::vector<Exception> exceptions;    // row after row, by column
+    std::vector<uint32_t> rowExceptions;  // row r's: [rowExceptions[r], rowExceptions[r + 1])
+};
+
+// The plane of `premultiplied` into out; false (out untouched) when more than one pixel
+// in 128 is not the colour's.
+bool ToAlphaPlane(const Image& premultiplied, AlphaPlane& out);
+
+// BlendFiltered of the picture a plane was taken from, from the plane.
+void BlendAlphaPlane(Image& frame, const Clip& clip, const AlphaPlane& plane, const ClearRun* runs, int x0, int r0);
+
 // Source-over of `count` premultiplied RGBA pixels from src onto dst (one row): each
 // product rounded, held at 255; all-zero pixels leave dst as it is.
 void BlendPremultipliedRow(uint8_t* dst, const uint8_t* src, int count);

@@ -272,6 +272,67 @@ __attribute__((target("avx512f,avx512bw"))) int BlendPremulAvx512(uint8_t* d, co
     return n;
 }
 
+namespace {
+
+// One pixel's four 16-bit lanes of (c0, c1, c2, 255).
+long long ColourLanes(const uint8_t colour[3]) {
+    return (long long)(uint64_t(colour[0]) | uint64_t(colour[1]) << 16 | uint64_t(colour[2]) << 32 | uint64_t(255) << 48);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int BlendColourAlphaAvx2(uint8_t* d, const uint8_t* a, int count,
+                                                        const uint8_t colour[3]) {
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    const __m256i lanes = _mm256_set1_epi64x(ColourLanes(colour));
+    // Alpha n of the eight spread over pixel n's four bytes (both halves hold all eight).
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
+                                            6, 6, 6, 7, 7, 7, 7);
+    int n = 0;
+    for (; n + 8 <= count; n += 8, d += 32, a += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        const __m256i A = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
+        const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i alo = _mm256_unpacklo_epi8(A, zero), ahi = _mm256_unpackhi_epi8(A, zero);
+        // The premultiplied source and what is left of the destination, each rounded; the
+        // sum (at most 510) is held at 255 by the pack.
+        const __m256i lo = _mm256_add_epi16(
+            Div255x16(_mm256_mullo_epi16(alo, lanes)),
+            Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dd, zero), _mm256_sub_epi16(k255, alo))));
+        const __m256i hi = _mm256_add_epi16(
+            Div255x16(_mm256_mullo_epi16(ahi, lanes)),
+            Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dd, zero), _mm256_sub_epi16(k255, ahi))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    return n;
+}
+
+// BlendColourAlphaAvx2 sixteen pixels a step, the last few through masks: the whole row.
+__attribute__((target("avx512f,avx512bw"))) int BlendColourAlphaAvx512(uint8_t* d, const uint8_t* a, int count,
+                                                                      const uint8_t colour[3]) {
+    const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+    const __m512i lanes = _mm512_set1_epi64(ColourLanes(colour));
+    const __m512i spread = _mm512_set_epi32(0x0f0f0f0f, 0x0e0e0e0e, 0x0d0d0d0d, 0x0c0c0c0c, 0x0b0b0b0b, 0x0a0a0a0a,
+                                            0x09090909, 0x08080808, 0x07070707, 0x06060606, 0x05050505, 0x04040404,
+                                            0x03030303, 0x02020202, 0x01010101, 0x00000000);
+    for (int n = 0; n < count; n += 16, d += 64, a += 16) {
+        const int left = std::min(16, count - n);
+        const __mmask16 px = __mmask16((1u << left) - 1);
+        const __m512i sixteen = _mm512_maskz_loadu_epi8(__mmask64((uint64_t(1) << left) - 1), a);
+        const __m512i A = _mm512_shuffle_epi8(_mm512_maskz_shuffle_i32x4(0xffff, sixteen, sixteen, 0), spread);
+        const __m512i dd = _mm512_maskz_loadu_epi32(px, d);
+        const __m512i alo = _mm512_unpacklo_epi8(A, zero), ahi = _mm512_unpackhi_epi8(A, zero);
+        const __m512i lo = _mm512_add_epi16(
+            Div255x32(_mm512_mullo_epi16(alo, lanes)),
+            Div255x32(_mm512_mullo_epi16(_mm512_unpacklo_epi8(dd, zero), _mm512_sub_epi16(k255, alo))));
+        const __m512i hi = _mm512_add_epi16(
+            Div255x32(_mm512_mullo_epi16(ahi, lanes)),
+            Div255x32(_mm512_mullo_epi16(_mm512_unpackhi_epi8(dd, zero), _mm512_sub_epi16(k255, ahi))));
+        _mm512_mask_storeu_epi32(d, px, _mm512_packus_epi16(lo, hi));
+    }
+    return count;
+}
+
 __attribute__((target("avx2"))) int PremultiplyAvx2(uint8_t* d, const uint8_t* s, int count) {
     const __m256i zero = _mm256_setzero_si256();
     // Each pixel's alpha over its three colours, and 255 over the alpha itself.
@@ -365,6 +426,8 @@ int TurnedRowsAvx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { ret
 int TurnedRows16Avx2(uint8_t*, size_t, const uint8_t*, ptrdiff_t, bool, int) { return 0; }
 int BlendPremulAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int BlendPremulAvx512(uint8_t*, const uint8_t*, int) { return 0; }
+int BlendColourAlphaAvx2(uint8_t*, const uint8_t*, int, const uint8_t*) { return 0; }
+int BlendColourAlphaAvx512(uint8_t*, const uint8_t*, int, const uint8_t*) { return 0; }
 int BlendSolidAvx2(uint8_t*, int, const uint8_t*) { return 0; }
 int PremultiplyAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 int AverageSamplesAvx2(uint8_t*, const uint8_t*, int, int, const float*, const float*, const float*, const float*, int,

@@ -42,6 +42,12 @@ int TurnedRows16Avx2(uint8_t* d, size_t dStride, const uint8_t* s, ptrdiff_t sSt
 int BlendPremulAvx2(uint8_t* d, const uint8_t* s, int count);
 // The same sixteen pixels a step (call only when UseAvx512bw()).
 int BlendPremulAvx512(uint8_t* d, const uint8_t* s, int count);
+// A straight colour premultiplied by each pixel's alpha a[n] over d: the bytes of
+// BlendPremulAvx2 with s[n] = (colour · a[n] / 255 rounded, a[n]).
+int BlendColourAlphaAvx2(uint8_t* d, const uint8_t* a, int count, const uint8_t colour[3]);
+// The same sixteen pixels a step and the rest through masks: all count (call only when
+// UseAvx512bw()).
+int BlendColourAlphaAvx512(uint8_t* d, const uint8_t* a, int count, const uint8_t colour[3]);
 
 // Pixels [i0, i0 + count) of one row of AverageSamples: sx / sy hold the n sample
 // positions of each column of samples a (a·n + i), vx / vy those of the row's sample rows b.

@@ -334,4 +334,16 @@ void BlendPremulSpan(uint8_t* dst, const uint8_t* src, int count) {
     if (n < count) Store1(dst, Over(Load1(src), Load1(dst)));
 }
 
+void BlendColourAlphaSpan(uint8_t* dst, const uint8_t* alpha, int count, const uint8_t colour[3]) {
+    int n = UseAvx512bw() ? BlendColourAlphaAvx512(dst, alpha, count, colour)
+                          : UseAvx2() ? BlendColourAlphaAvx2(dst, alpha, count, colour) : 0;
+    const u16x8 lanes{colour[0], colour[1], colour[2], 255, colour[0], colour[1], colour[2], 255};
+    dst += size_t(n) * 4;
+    for (; n + 2 <= count; n += 2, dst += 8) {
+        const uint16_t a = alpha[n], b = alpha[n + 1];
+        Store2(dst, Over(VDiv255(lanes * u16x8{a, a, a, a, b, b, b, b}), Load2(dst)));
+    }
+    if (n < count) Store1(dst, Over(VDiv255(lanes * Splat(alpha[n])), Load1(dst)));
+}
+
 }  // namespace eng::raster

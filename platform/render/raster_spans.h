@@ -33,5 +33,8 @@ void FillSpan(uint8_t* dst, int count, const uint8_t rgba[4]);
 void BlendSolidSpan(uint8_t* dst, int count, const uint8_t pm[4]);
 // count premultiplied pixels src over dst.
 void BlendPremulSpan(uint8_t* dst, const uint8_t* src, int count);
+// A straight colour premultiplied by each pixel's alpha (alpha[n]) over count pixels: the
+// bytes of BlendPremulSpan of those premultiplied pixels.
+void BlendColourAlphaSpan(uint8_t* dst, const uint8_t* alpha, int count, const uint8_t colour[3]);
 
 }  // namespace eng::raster

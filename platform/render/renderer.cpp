@@ -34,7 +34,8 @@
 // reused, so a steady scene renders without heap allocation. Upright textured quads of
 // some size that stay as they were (an overlay, icons, the frames of buttons) are
 // filtered once, when drawn unchanged in a second frame, into a kept copy that later
-// frames only blend, with the same bytes.
+// frames only blend, with the same bytes; a copy in a single colour (an overlay of one
+// colour over varying alpha) is kept as that colour and its alpha, a quarter of the bytes.
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -140,7 +141,9 @@ struct CachedQuad {
     QuadKey key;
     std::weak_ptr<Texture> owner;
     int64_t lastFrame = -1;
-    Image filtered;
+    Image filtered;                  // empty when kept as a plane
+    raster::AlphaPlane plane;        // an overlay of one colour
+    bool asPlane = false;
     std::vector<raster::ClearRun> clearRuns;
 };
 
@@ -243,6 +246,10 @@ struct SceneRenderer::Impl {
         c.lastFrame = frames;
         raster::FilterQuad(q, c.filtered);
         raster::FindClearRuns(c.filtered, c.clearRuns);
+        c.asPlane = raster::ToAlphaPlane(c.filtered, c.plane);
+        // Only one of the two forms is kept.
+        if (c.asPlane) c.filtered = Image();
+        else c.plane = raster::AlphaPlane();
         return slot;
     }
 
@@ -706,7 +713,10 @@ struct SceneRenderer::Impl {
                     for (int g = item.glyphBegin; g < item.glyphEnd; ++g) raster::DrawGlyph(f, piece, glyphs[size_t(g)]);
                 } else if (copy) {
                     const CachedQuad& cq = cache[item.cached];
-                    raster::BlendFiltered(f, piece, cq.filtered, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
+                    if (cq.asPlane)
+                        raster::BlendAlphaPlane(f, piece, cq.plane, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
+                    else
+                        raster::BlendFiltered(f, piece, cq.filtered, cq.clearRuns.data(), cq.key.bounds.x0, cq.key.bounds.r0);
                 } else {
                     raster::DrawQuad(f, piece, item.quad);
                 }
@@ -1230,6 +1240,7 @@ struct SceneRenderer::Impl {
                 if (p.hidden.Intersect(it.visible) == it.visible) continue;
                 it.cached = CachedFor(*it.owner, it.quad);
                 stats.cachedQuads += it.cached >= 0 ? 1 : 0;
+                stats.cachedPlanes += it.cached >= 0 && cache[it.cached].asPlane ? 1 : 0;
             }
         }
 

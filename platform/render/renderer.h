@@ -34,7 +34,8 @@ public:
     // tests compare).
     void SetSkipPaintedOver(bool skip);
 
-    // cachedQuads: quads blended from their filtered copy kept from an earlier frame.
+    // cachedQuads: quads blended from their filtered copy kept from an earlier frame;
+    // cachedPlanes: those of them kept as one colour and an alpha plane.
     // unchanged: nothing was drawn, the frame already holds exactly what this one shows
     // (the same items, textures, glyphs and post effects as the last frame drawn into it).
     // drawnRows: rows of the frame drawn; with keepUnchanged, only the areas in which the
@@ -46,6 +47,7 @@ public:
         int drawCalls = 0;
         int textGlyphs = 0;
         int cachedQuads = 0;
+        int cachedPlanes = 0;
         bool unchanged = false;
         int drawnRows = 0;
         int firstChangedRow = 0, endChangedRow = 0;

@@ -323,6 +323,130 @@ TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
     EXPECT_LT(skipped, cases / 10);
 }
 
+// Premultiplied texels of one straight colour over varying alpha (a hole, ragged edges,
+// opaque spots), as an overlay's are.
+Image OneColourTexture(int w, int h, const uint8_t colour[3], uint32_t seed) {
+    Image t = MakeTexture(w, h, false, seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = t.at(x, y);
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(Div255(uint32_t(colour[k]) * p[3]));
+        }
+    return t;
+}
+
+// An overlay of one colour, filtered once, is kept as its colour and alpha wherever its
+// filtered pixels allow (always when point-sampled and untinted), and blending the plane
+// gives the bytes of drawing the quad, at every scale, wrap and tint.
+TEST(RasterAlphaPlane, OneColourOverlayKeptAsItsAlphaBlendsToTheBytesOfDrawingIt) {
+    const WrapMode wraps[] = {WrapMode::Clamp, WrapMode::Repeat, WrapMode::Mirror};
+    const uint8_t colours[][3] = {{64, 46, 26}, {255, 255, 255}, {0, 0, 0}, {250, 3, 128}};
+    // Plain, at an opacity, and in a colour (which may not keep one colour's form).
+    const uint8_t tints[][4] = {{255, 255, 255, 255}, {200, 200, 200, 200}, {120, 200, 40, 200}};
+    Image filtered;
+    std::vector<ClearRun> texRuns, runs;
+    int cases = 0, point = 0, keptPoint = 0, kept = 0;
+    for (bool vector : {true, false})
+        for (const auto& colour : colours) {
+            const Image tex = OneColourTexture(24, 16, colour, 11);
+            FindClearRuns(tex, texRuns);
+            for (const Shape& s : kShapes)
+                for (WrapMode wrap : wraps)
+                    for (bool bilinear : {true, false})
+                        for (int t = 0; t < 3; ++t) {
+                            if (s.ay != 0 || s.bx != 0) continue;  // upright only
+                            Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
+                            q.texture = &tex;
+                            q.opaqueTexture = false;
+                            q.clearRuns = texRuns.data();
+                            q.wrap = wrap;
+                            q.bilinear = bilinear;
+                            for (int k = 0; k < 4; ++k) q.tint[k] = tints[t][k];
+                            SetVectorSpans(vector);
+                            FilterQuad(q, filtered);
+                            FindClearRuns(filtered, runs);
+                            AlphaPlane plane;
+                            const bool asPlane = ToAlphaPlane(filtered, plane);
+                            point += t == 0 && !bilinear;
+                            keptPoint += t == 0 && !bilinear && asPlane;
+                            kept += asPlane;
+                            if (!asPlane) continue;
+                            const Clip& b = q.bounds;
+                            const Clip clips[] = {{0, kW, 0, kH}, {b.x0, b.x0 + 9, 5, 9}, {b.x0 + 3, kW, 13, 14}};
+                            for (const Clip& clip : clips) {
+                                const uint32_t seed = uint32_t(++cases);
+                                Image fromPlane = Background(seed), ref = Background(seed);
+                                DrawQuadReference(ref, clip, q);
+                                BlendAlphaPlane(fromPlane, clip, plane, runs.data(), b.x0, b.r0);
+                                ASSERT_EQ(fromPlane.pixels, ref.pixels)
+                                    << s.name << (vector ? " vector" : " portable") << " colour " << int(colour[0])
+                                    << " wrap " << int(wrap) << " bilinear " << bilinear << " tint " << t;
+                            }
+                        }
+        }
+    SetVectorSpans(true);
+    // Point samples are texels of the colour; filtered ones are kept where few pixels
+    // round otherwise.
+    EXPECT_EQ(keptPoint, point);
+    EXPECT_GT(kept, keptPoint);
+}
+
+// A picture of one colour but for a few pixels rounded otherwise (a channel a step off, a
+// transparent pixel with colour) is kept as a plane with those pixels, and blending the
+// plane over any clip gives the bytes of blending the picture, by each kernel, for every
+// run length up to past two of the widest vector steps. A
+// picture with more such pixels, or of two colours, is not kept.
+TEST(RasterAlphaPlane, BlendsAsThePictureItWasTakenFrom) {
+    const uint8_t colour[3] = {250, 3, 128};
+    std::mt19937 rng(3);
+    Image pic(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = pic.at(x, y);
+            const int a = x > 12 && x < 24 && y % 3 == 0 ? 0 : (x + y) % 9 == 0 ? 255 : int(rng() % 256);
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(Div255(uint32_t(colour[k]) * uint32_t(a)));
+            p[3] = uint8_t(a);
+        }
+    pic.at(0, 0)[0] = 251;  // alpha 255: the colour's own red, one over
+    // A step up in a channel; (18, 3) is in a transparent stretch: colour without alpha.
+    const struct { int x, y, k, step; } off[] = {{17, 4, 1, 1}, {36, 5, 2, 1}, {18, 3, 0, 3}, {30, 28, 1, 1}};
+    for (const auto& o : off) pic.at(o.x, o.y)[o.k] = uint8_t(pic.at(o.x, o.y)[o.k] + o.step);
+    AlphaPlane plane;
+    ASSERT_TRUE(ToAlphaPlane(pic, plane));
+    EXPECT_EQ(std::vector<uint8_t>(plane.colour, plane.colour + 3), std::vector<uint8_t>(colour, colour + 3));
+    EXPECT_EQ(plane.exceptions.size(), 5u);
+    std::vector<ClearRun> runs;
+    FindClearRuns(pic, runs);
+    for (const Kernels& kernels : kKernels) {
+        Use(kernels);
+        for (int row = 0; row < kH; ++row)
+            for (int len = 0; len <= kW; ++len) {
+                const int x0 = (row * 7) % (kW - len + 1);
+                const Clip clip{x0, x0 + len, row, std::min(kH, row + 2)};
+                const uint32_t seed = uint32_t(row * 64 + len);
+                Image fromPlane = Background(seed), want = Background(seed);
+                BlendAlphaPlane(fromPlane, clip, plane, runs.data(), 0, 0);
+                BlendFiltered(want, clip, pic, runs.data(), 0, 0);
+                ASSERT_EQ(fromPlane.pixels, want.pixels) << kernels.name << " row " << row << " length " << len;
+            }
+    }
+    Use(kKernels[2]);
+
+    // Not kept, and the plane left as it was.
+    Image many = pic;
+    for (int i = 0; i < 8; ++i) many.at(1 + i, 10)[1] ^= 1;
+    Image two = pic;
+    for (int y = kH / 2; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) two.at(x, y)[0] = uint8_t(Div255(10u * two.at(x, y)[3]));
+    const Image empty;
+    for (const Image* refused : std::vector<const Image*>{&many, &two, &empty}) {
+        AlphaPlane kept = plane;
+        EXPECT_FALSE(ToAlphaPlane(*refused, kept));
+        EXPECT_EQ(kept.alpha, plane.alpha);
+        EXPECT_EQ(kept.exceptions.size(), plane.exceptions.size());
+    }
+}
+
 // A row of premultiplied pixels over another, by each kernel, for every length up to past
 // two of the widest vector steps: each channel is s + d·(255 − alpha) / 255 rounded, held
 // at 255.

@@ -707,6 +707,35 @@ TEST_F(RenderTest, UnchangedLargeQuadIsBlendedFromItsFilteredCopy) {
     }
 }
 
+// An overlay of one colour over alpha that falls off from its middle, as a vignette is,
+// is kept as that colour and its alpha once it stays unchanged, and the frames blended
+// from the plane show the bytes of the first, drawn without a copy. The picture of many
+// colours under it keeps its full copy.
+TEST_F(RenderTest, OneColourOverlayIsKeptAsItsColourAndAlpha) {
+    auto overlay = std::make_shared<Texture>(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            uint8_t* p = overlay->image.at(x, y);
+            const double d = std::hypot(x - 63.5, (y - 63.5) * 1.2);
+            p[0] = 64, p[1] = 46, p[2] = 26;
+            p[3] = uint8_t(std::clamp(int(std::lround((d - 20) * 0.6)), 0, 128));
+        }
+    overlay->filter = FilterMode::Bilinear;
+    auto ground = std::make_shared<Texture>(5, 3);
+    for (size_t k = 0; k < ground->image.pixels.size(); ++k) ground->image.pixels[k] = uint8_t(k * 53 % 256 | 3);
+    ground->filter = FilterMode::Bilinear;
+    Make(300, 280, 2);
+    MakeCamera({0, 0, 1, 1}, 140, {0.2f, 0.3f, 0.4f, 1});
+    MakeSprite({0, 0, 1}, {300, 280}, kWhite, ground);
+    MakeSprite({2.3f, -1.6f, 0}, {260.5f, 251.25f}, kWhite, overlay);
+    const Image first = Render();
+    for (int frame = 1; frame < 4; ++frame) {
+        EXPECT_EQ(Render().pixels, first.pixels) << "frame " << frame;
+        EXPECT_EQ(engine->renderer()->lastStats().cachedQuads, 2);
+        EXPECT_EQ(engine->renderer()->lastStats().cachedPlanes, 1);
+    }
+}
+
 // The opaque middle of a translucent picture (a thumbnail with rounded corners over a
 // button face, a band and a background) is painted over what is below it in full: the
 // items below leave those columns out where drawing them in pieces gives the same bytes,
