@@ -105,6 +105,19 @@ const Shape kShapes[] = {
     {"huge upright, clamped far", 18, 14, 300, 0, 0, -200, 1, 0, 1, 0},
 };
 
+// Shape s over a 24 × 16 texture: opaque when it has no zero runs (runs null).
+Quad ShapeQuad(const Shape& s, const Image& tex, const ClearRun* runs, WrapMode wrap, bool bilinear,
+               const uint8_t tint[4]) {
+    Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
+    q.texture = &tex;
+    q.opaqueTexture = runs == nullptr;
+    q.clearRuns = runs;
+    q.wrap = wrap;
+    q.bilinear = bilinear;
+    for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
+    return q;
+}
+
 // Every case runs with the vector spans and the portable ones, and with the transparent
 // runs of the texture known to the rasteriser.
 TEST(RasterFastPaths, MatchTheGeneralPathPixelForPixel) {
@@ -277,6 +290,23 @@ TEST(RasterFastPaths, TurnedPictureOnTexelCentresIsItsTexelsTransposed) {
 // A quad filtered once onto zeros and blended later gives the bytes of drawing it, for
 // upright shapes of every scale, wrap, tint and opacity, with clips that start at the
 // quad's left column (rows cut anywhere).
+// A kept form of quad q blended over clips of the frame (all of it, a block at the quad's
+// left edge, one row from there and from three columns in) must give the bytes of drawing
+// q there. Counts the clips in `cases` and, in `unchanged`, those q leaves as they were.
+template <typename Blend>
+void BlendsLikeDrawing(const Quad& q, int& cases, int* unchanged, Blend blend) {
+    const Clip& b = q.bounds;
+    const Clip clips[] = {{0, kW, 0, kH}, {b.x0, b.x0 + 9, 5, 9}, {b.x0, kW, 13, 14}, {b.x0 + 3, kW, 13, 14}};
+    for (const Clip& clip : clips) {
+        const uint32_t seed = uint32_t(++cases);
+        Image kept = Background(seed), ref = Background(seed);
+        DrawQuadReference(ref, clip, q);
+        blend(kept, clip);
+        ASSERT_EQ(kept.pixels, ref.pixels) << "clip row " << clip.r0 << " from column " << clip.x0;
+        if (unchanged && ref.pixels == Background(seed).pixels) ++*unchanged;
+    }
+}
+
 TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
     const WrapMode wraps[] = {WrapMode::Clamp, WrapMode::Repeat, WrapMode::Mirror};
     const Image opaqueTex = MakeTexture(24, 16, true, 4), clearTex = MakeTexture(24, 16, false, 5);
@@ -292,31 +322,20 @@ TEST(RasterFastPaths, FilteredQuadBlendsToTheBytesOfDrawingIt) {
                 for (bool bilinear : {true, false})
                     for (const auto& tint : tints) {
                         if (s.ay != 0 || s.bx != 0) continue;  // upright only
-                        Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
-                        q.texture = opaque ? &opaqueTex : &clearTex;
-                        q.opaqueTexture = opaque;
-                        q.clearRuns = opaque ? nullptr : texRuns.data();
-                        q.wrap = wrap;
-                        q.bilinear = bilinear;
-                        for (int k = 0; k < 4; ++k) q.tint[k] = tint[k];
+                        const Quad q = ShapeQuad(s, opaque ? opaqueTex : clearTex, opaque ? nullptr : texRuns.data(),
+                                                 wrap, bilinear, tint);
                         SetVectorSpans(vector);
                         FilterQuad(q, filtered);
                         FindClearRuns(filtered, runs);
                         const Clip& b = q.bounds;
                         ASSERT_EQ(filtered.width, b.x1 - b.x0);
                         ASSERT_EQ(filtered.height, b.r1 - b.r0);
-                        const Clip clips[] = {{0, kW, 0, kH}, {b.x0, b.x0 + 9, 5, 9}, {b.x0, kW, 13, 14}};
-                        for (const Clip& clip : clips) {
-                            const uint32_t seed = uint32_t(++cases);
-                            Image cached = Background(seed), ref = Background(seed);
-                            DrawQuadReference(ref, clip, q);
-                            BlendFiltered(cached, clip, filtered, runs.data(), b.x0, b.r0);
-                            ASSERT_EQ(cached.pixels, ref.pixels)
-                                << s.name << (vector ? " vector" : " portable") << " wrap " << int(wrap) << " opaque "
-                                << opaque << " bilinear " << bilinear << " tint " << int(tint[3]) << " clip row "
-                                << clip.r0;
-                            if (ref.pixels == Background(seed).pixels) ++skipped;
-                        }
+                        BlendsLikeDrawing(q, cases, &skipped, [&](Image& frame, const Clip& clip) {
+                            BlendFiltered(frame, clip, filtered, runs.data(), b.x0, b.r0);
+                        });
+                        ASSERT_FALSE(HasFailure()) << s.name << (vector ? " vector" : " portable") << " wrap "
+                                                   << int(wrap) << " opaque " << opaque << " bilinear " << bilinear
+                                                   << " tint " << int(tint[3]);
                     }
     SetVectorSpans(true);
     EXPECT_GT(cases, 300);
@@ -355,13 +374,7 @@ TEST(RasterAlphaPlane, OneColourOverlayKeptAsItsAlphaBlendsToTheBytesOfDrawingIt
                     for (bool bilinear : {true, false})
                         for (int t = 0; t < 3; ++t) {
                             if (s.ay != 0 || s.bx != 0) continue;  // upright only
-                            Quad q = MakeQuad(s.cx, s.cy, s.ax, s.ay, s.bx, s.by, 24, 16, s.su, s.ou, s.sv, s.ov);
-                            q.texture = &tex;
-                            q.opaqueTexture = false;
-                            q.clearRuns = texRuns.data();
-                            q.wrap = wrap;
-                            q.bilinear = bilinear;
-                            for (int k = 0; k < 4; ++k) q.tint[k] = tints[t][k];
+                            const Quad q = ShapeQuad(s, tex, texRuns.data(), wrap, bilinear, tints[t]);
                             SetVectorSpans(vector);
                             FilterQuad(q, filtered);
                             FindClearRuns(filtered, runs);
@@ -371,17 +384,12 @@ TEST(RasterAlphaPlane, OneColourOverlayKeptAsItsAlphaBlendsToTheBytesOfDrawingIt
                             keptPoint += t == 0 && !bilinear && asPlane;
                             kept += asPlane;
                             if (!asPlane) continue;
-                            const Clip& b = q.bounds;
-                            const Clip clips[] = {{0, kW, 0, kH}, {b.x0, b.x0 + 9, 5, 9}, {b.x0 + 3, kW, 13, 14}};
-                            for (const Clip& clip : clips) {
-                                const uint32_t seed = uint32_t(++cases);
-                                Image fromPlane = Background(seed), ref = Background(seed);
-                                DrawQuadReference(ref, clip, q);
-                                BlendAlphaPlane(fromPlane, clip, plane, runs.data(), b.x0, b.r0);
-                                ASSERT_EQ(fromPlane.pixels, ref.pixels)
-                                    << s.name << (vector ? " vector" : " portable") << " colour " << int(colour[0])
-                                    << " wrap " << int(wrap) << " bilinear " << bilinear << " tint " << t;
-                            }
+                            BlendsLikeDrawing(q, cases, nullptr, [&](Image& frame, const Clip& clip) {
+                                BlendAlphaPlane(frame, clip, plane, runs.data(), q.bounds.x0, q.bounds.r0);
+                            });
+                            ASSERT_FALSE(HasFailure()) << s.name << (vector ? " vector" : " portable") << " colour "
+                                                       << int(colour[0]) << " wrap " << int(wrap) << " bilinear "
+                                                       << bilinear << " tint " << t;
                         }
         }
     SetVectorSpans(true);
