@@ -34,8 +34,9 @@
 // reused, so a steady scene renders without heap allocation. Upright textured quads of
 // some size that stay as they were (an overlay, icons, the frames of buttons) are
 // filtered once, when drawn unchanged in a second frame, into a kept copy that later
-// frames only blend, with the same bytes; a copy in a single colour (an overlay of one
-// colour over varying alpha) is kept as that colour and its alpha, a quarter of the bytes.
+// frames only blend, with the same bytes; a large copy in a single colour (an overlay of
+// one colour over varying alpha) is kept as that colour and its alpha, a quarter of the
+// bytes.
 #include "platform/render/renderer.h"
 
 #include <algorithm>
@@ -190,6 +191,7 @@ struct SceneRenderer::Impl {
     static constexpr int kCachedQuads = 16;
     static constexpr int kCandidates = 32;
     static constexpr long long kMinCachedArea = 96LL * 96;
+    static constexpr int64_t kMinPlanePixels = 200 * 200;
     CachedQuad cache[kCachedQuads];
     QuadKey candidates[kCandidates];
     int64_t candidateFrame[kCandidates] = {};
@@ -246,7 +248,9 @@ struct SceneRenderer::Impl {
         c.lastFrame = frames;
         raster::FilterQuad(q, c.filtered);
         raster::FindClearRuns(c.filtered, c.clearRuns);
-        c.asPlane = raster::ToAlphaPlane(c.filtered, c.plane);
+        // Only a copy large enough for its bytes to matter is worth the search for its colour.
+        c.asPlane = int64_t(c.filtered.width) * c.filtered.height >= kMinPlanePixels &&
+                    raster::ToAlphaPlane(c.filtered, c.plane);
         // Only one of the two forms is kept.
         if (c.asPlane) c.filtered = Image();
         else c.plane = raster::AlphaPlane();
