@@ -279,11 +279,26 @@ long long ColourLanes(const uint8_t colour[3]) {
     return (long long)(uint64_t(colour[0]) | uint64_t(colour[1]) << 16 | uint64_t(colour[2]) << 32 | uint64_t(255) << 48);
 }
 
+// In 16-bit lanes, a (each pixel's alpha over its four lanes) times the colour's lanes,
+// rounded, plus what is left of d, rounded: the sum (at most 510) is held at 255 by the
+// caller's pack.
+__attribute__((target("avx2"), always_inline)) inline __m256i ColourOver16(__m256i a, __m256i d, __m256i lanes) {
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    return _mm256_add_epi16(Div255x16(_mm256_mullo_epi16(a, lanes)), Div255x16(_mm256_mullo_epi16(d, inv)));
+}
+
+// ColourOver16 on 32 lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i ColourOver32(__m512i a, __m512i d,
+                                                                                       __m512i lanes) {
+    const __m512i inv = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
+    return _mm512_add_epi16(Div255x32(_mm512_mullo_epi16(a, lanes)), Div255x32(_mm512_mullo_epi16(d, inv)));
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) int BlendColourAlphaAvx2(uint8_t* d, const uint8_t* a, int count,
                                                         const uint8_t colour[3]) {
-    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_set1_epi64x(ColourLanes(colour));
     // Alpha n of the eight spread over pixel n's four bytes (both halves hold all eight).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
@@ -293,15 +308,8 @@ __attribute__((target("avx2"))) int BlendColourAlphaAvx2(uint8_t* d, const uint8
         const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
         const __m256i A = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
         const __m256i dd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i alo = _mm256_unpacklo_epi8(A, zero), ahi = _mm256_unpackhi_epi8(A, zero);
-        // The premultiplied source and what is left of the destination, each rounded; the
-        // sum (at most 510) is held at 255 by the pack.
-        const __m256i lo = _mm256_add_epi16(
-            Div255x16(_mm256_mullo_epi16(alo, lanes)),
-            Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dd, zero), _mm256_sub_epi16(k255, alo))));
-        const __m256i hi = _mm256_add_epi16(
-            Div255x16(_mm256_mullo_epi16(ahi, lanes)),
-            Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dd, zero), _mm256_sub_epi16(k255, ahi))));
+        const __m256i lo = ColourOver16(_mm256_unpacklo_epi8(A, zero), _mm256_unpacklo_epi8(dd, zero), lanes);
+        const __m256i hi = ColourOver16(_mm256_unpackhi_epi8(A, zero), _mm256_unpackhi_epi8(dd, zero), lanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
     }
     return n;
@@ -310,7 +318,7 @@ __attribute__((target("avx2"))) int BlendColourAlphaAvx2(uint8_t* d, const uint8
 // BlendColourAlphaAvx2 sixteen pixels a step, the last few through masks: the whole row.
 __attribute__((target("avx512f,avx512bw"))) int BlendColourAlphaAvx512(uint8_t* d, const uint8_t* a, int count,
                                                                       const uint8_t colour[3]) {
-    const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
+    const __m512i zero = _mm512_setzero_si512();
     const __m512i lanes = _mm512_set1_epi64(ColourLanes(colour));
     const __m512i spread = _mm512_set_epi32(0x0f0f0f0f, 0x0e0e0e0e, 0x0d0d0d0d, 0x0c0c0c0c, 0x0b0b0b0b, 0x0a0a0a0a,
                                             0x09090909, 0x08080808, 0x07070707, 0x06060606, 0x05050505, 0x04040404,
@@ -321,13 +329,8 @@ __attribute__((target("avx512f,avx512bw"))) int BlendColourAlphaAvx512(uint8_t* 
         const __m512i sixteen = _mm512_maskz_loadu_epi8(__mmask64((uint64_t(1) << left) - 1), a);
         const __m512i A = _mm512_shuffle_epi8(_mm512_maskz_shuffle_i32x4(0xffff, sixteen, sixteen, 0), spread);
         const __m512i dd = _mm512_maskz_loadu_epi32(px, d);
-        const __m512i alo = _mm512_unpacklo_epi8(A, zero), ahi = _mm512_unpackhi_epi8(A, zero);
-        const __m512i lo = _mm512_add_epi16(
-            Div255x32(_mm512_mullo_epi16(alo, lanes)),
-            Div255x32(_mm512_mullo_epi16(_mm512_unpacklo_epi8(dd, zero), _mm512_sub_epi16(k255, alo))));
-        const __m512i hi = _mm512_add_epi16(
-            Div255x32(_mm512_mullo_epi16(ahi, lanes)),
-            Div255x32(_mm512_mullo_epi16(_mm512_unpackhi_epi8(dd, zero), _mm512_sub_epi16(k255, ahi))));
+        const __m512i lo = ColourOver32(_mm512_unpacklo_epi8(A, zero), _mm512_unpacklo_epi8(dd, zero), lanes);
+        const __m512i hi = ColourOver32(_mm512_unpackhi_epi8(A, zero), _mm512_unpackhi_epi8(dd, zero), lanes);
         _mm512_mask_storeu_epi32(d, px, _mm512_packus_epi16(lo, hi));
     }
     return count;
