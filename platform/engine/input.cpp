@@ -16,6 +16,7 @@ struct Finger {
     bool down = false;
     bool began = false;   // went down this frame
     bool ended = false;   // went up this frame
+    bool moved = false;   // moved by this frame's events
     Vec2 pos;
     Vec2 prevPos;
 };
@@ -146,16 +147,18 @@ void Input::Latch() {
     for (auto& f : s.fingers) {
         f.began = false;
         f.ended = false;
+        f.moved = false;
         f.prevPos = f.pos;
     }
     s.keyDown.fill(false);
     s.keyUp.fill(false);
     s.keyRepeat.fill(false);
     // Events apply in order until one would give a finger or a key a second edge in this
-    // frame (a release after its press, a press after its release) or move a finger that
-    // went down in this frame: that one and all after it wait for the next frame. So a
-    // quick tap is a press frame and then a release frame, and a press is seen where it
-    // happened; no control can miss either edge.
+    // frame (a release after its press, a press after its release), move a finger that
+    // went down in this frame, or lift a finger that moved in this frame: that one and all
+    // after it wait for the next frame. So a quick tap is a press frame and then a release
+    // frame, a press is seen where it happened, and a drag or fling is seen held at its
+    // last point before it ends; no control can miss an edge or the end of a drag.
     size_t used = 0;
     for (; used < events.size(); ++used) {
         const Event& e = events[used];
@@ -168,7 +171,7 @@ void Input::Latch() {
             continue;
         }
         Finger& f = s.fingers[e.finger];
-        if (f.began || f.ended) break;
+        if (f.began || f.ended || (e.kind == Event::Release && f.down && f.moved)) break;
         switch (e.kind) {
             case Event::Press:
                 f.down = true;
@@ -177,7 +180,10 @@ void Input::Latch() {
                 f.prevPos = e.pos;
                 break;
             case Event::Move:
-                if (f.down) f.pos = e.pos;
+                if (f.down && !(e.pos == f.pos)) {
+                    f.pos = e.pos;
+                    f.moved = true;
+                }
                 break;
             case Event::Release:
                 if (f.down) {

@@ -8,8 +8,9 @@
 // press and a release of the same finger (or key) that arrive together are seen in two
 // consecutive frames, the press first, so a control that remembers the press and acts
 // on the release sees both. The press frame shows the finger where it went down (later
-// moves wait for the next frame); moves and a release that arrive together are seen in
-// one frame, the release at the last point.
+// moves wait for the next frame); moves that arrive with a release are seen first, the
+// finger still down at their last point, and the release in the frame after, so a
+// control that follows a held finger sees where a quick drag or fling ended.
 #pragma once
 
 #include <string_view>

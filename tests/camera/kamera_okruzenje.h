@@ -133,9 +133,11 @@ public:
         engine->Frame();
     }
     void Pusti(eng::Vec2 p) {
+        // A move that comes with the release is seen a frame before it.
         eng::Input::FeedMove(0, p);
         eng::Input::FeedRelease(0);
-        engine->Frame();
+        do engine->Frame();
+        while (eng::Input::Pending());
     }
     void Dodirni(eng::Vec2 p) {
         Pritisni(p);

@@ -161,6 +161,19 @@ TEST_F(Strip, TapSelectsAndDragScrollsWithoutSelecting) {
     EXPECT_NEAR(korak, std::round(korak), 1e-3) << "a leftward fling rests on the lower-end grid";
     EXPECT_EQ(s.kontrola->brojac, 1) << "a drag selects nothing";
     EXPECT_EQ(Puta(2), zvuk + 1);
+
+    // The same drag with its press, moves and release all queued before one frame (a
+    // scripted drag, a fling quicker than a frame): it scrolls too, and the release over
+    // another button is not taken for a tap on it.
+    const eng::Vec3 sredina{0, od.y, od.z};
+    eng::Input::FeedPress(0, s.NaEkranu(sredina));
+    for (int i = 1; i <= 10; ++i) eng::Input::FeedMove(0, s.NaEkranu(sredina - eng::Vec3{0.25f * float(i), 0, 0}));
+    eng::Input::FeedRelease(0);
+    for (int i = 0; i < 600 && (eng::Input::Pending() || s.kliker->bool_prst_dole || s.kliker->bool_prst_gore); ++i)
+        s.engine.Frame();
+    EXPECT_LT(s.red->localPosition.x, x - 1.0f) << "the quick drag scrolls";
+    EXPECT_EQ(s.kontrola->brojac, 1) << "and selects nothing";
+    EXPECT_EQ(Puta(2), zvuk + 1);
 }
 
 TEST(EffectStripEntry, EntryAndResumeReselectTheStoredEffect) {

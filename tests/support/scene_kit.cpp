@@ -65,9 +65,11 @@ void Press(eng::Engine& e, eng::Vec2 p) {
 }
 
 void Release(eng::Engine& e, eng::Vec2 p) {
+    // A move that comes with the release is seen a frame before it, the finger still down.
     eng::Input::FeedMove(0, p);
     eng::Input::FeedRelease(0);
-    e.Frame();
+    do e.Frame();
+    while (eng::Input::Pending());
 }
 
 void Tap(eng::Engine& e, const eng::Camera* cam, const eng::GameObject* o) {

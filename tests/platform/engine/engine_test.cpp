@@ -346,21 +346,29 @@ TEST_F(EngineTest, RotatedAndScaledCollidersUseTheirLocalBox) {
 // ---------------------------------------------------------------- input and animation
 
 // Events that arrive together are seen one edge per frame, in order: a quick drag is a
-// press frame where it began, then its moves and release; a key is down, then up.
+// press frame where it began, then its moves with the finger still down, then the
+// release where it ended; a key is down, then up. A move to where the finger already is
+// holds nothing back.
 TEST_F(EngineTest, EveryPressAndReleaseGetsAFrameOfItsOwn) {
     scene.Load();
     eng::Input::FeedPress(0, {10, 20});
     eng::Input::FeedMove(0, {12, 20});
     eng::Input::FeedRelease(0);
     eng::Input::FeedPress(0, {30, 40});
+    eng::Input::FeedMove(0, {30, 40});
+    eng::Input::FeedRelease(0);
+    eng::Input::FeedPress(0, {50, 60});
     eng::Input::FeedKey(eng::Key::Space, true);
     eng::Input::FeedKey(eng::Key::Space, false);
     struct Seen { bool down, held, up; float x; bool space, spaceUp; };
     const Seen want[] = {
         {true, true, false, 10, false, false},   // the press where it happened
-        {false, false, true, 12, false, false},  // the move, and the release there
-        {true, true, false, 30, true, false},    // the second press; the key waited behind it
-        {false, true, false, 30, false, true},
+        {false, true, false, 12, false, false},  // the move, the finger still down
+        {false, false, true, 12, false, false},  // the release where the drag ended
+        {true, true, false, 30, false, false},   // a tap that does not move
+        {false, false, true, 30, false, false},
+        {true, true, false, 50, true, false},    // the third press; the key waited behind it
+        {false, true, false, 50, false, true},
     };
     for (const Seen& w : want) {
         EXPECT_TRUE(eng::Input::Pending());
