@@ -3,10 +3,14 @@
 #include "platform/audio/audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,6 +82,38 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
     Audio::Mix(reinterpret_cast<int16_t*>(stream), len / int(2 * sizeof(int16_t)));
 }
 
+// The ALSA library prints its own complaints to stderr (a machine without a sound card
+// gets eight lines of "ALSA lib …" before SDL reports the one failure we log). They go to
+// the log as developer lines instead. SDL loads the library itself, so it is opened
+// here only to set its error handler, and kept open so the handler stays in place.
+extern "C" void AlsaComplaint(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+    va_end(args);
+    std::string out = std::string("Audio: ALSA: ") + text;
+    if (err != 0) out += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
+    if (file && function) out += std::string(" [") + file + ":" + std::to_string(line) + " " + function + "]";
+    Log::Developer(LogLevel::Info, out);
+}
+
+void QuietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (!set || set(&AlsaComplaint) != 0) {
+            dlclose(alsa);
+            return false;
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 bool AudioDevice::Open() {
@@ -85,6 +121,7 @@ bool AudioDevice::Open() {
     std::lock_guard lock(s.mu);
     if (s.device) return true;
     s.StopSilent();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("Audio: no audio system (") + SDL_GetError() + "); sound goes to a silent sink");
         s.StartSilent();
