@@ -24,20 +24,29 @@ float RoundedRectDistance(float x, float y, float hw, float hh, float r) {
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-// A shape's look: fill inside, an optional border, a one-pixel anti-aliased edge. The
-// shapes are symmetric about both axes, so one quarter is computed and mirrored, and the
-// distance function is a template argument (no call per pixel through std::function).
-// The pixels are made later (see Resources::MakeLater): when first drawn, or by the
-// background loader after the first frame.
-template <typename Distance>
+// No hole in a shape: every point is outside it.
+struct NoHole {
+    float operator()(float, float) const { return 1.0f; }
+};
+
+// A shape's look: fill inside, an optional border, a one-pixel anti-aliased edge, and
+// optionally a hole (`hole` is the signed distance to it, negative inside) that is clear
+// with an anti-aliased edge of its own. The shapes are symmetric about both axes, so one
+// quarter is computed and mirrored, and the distance functions are template arguments
+// (no call per pixel through std::function). The pixels are made later (see
+// Resources::MakeLater): when first drawn, or by the background loader after the first
+// frame.
+template <typename Distance, typename Hole = NoHole>
 eng::TexturePtr ShapeTexture(const char* kind, int w, int h, eng::Color fill, eng::Color border, float borderWidth,
-                             Distance dist) {
+                             Distance dist, Hole hole = {}) {
     auto draw = [=](eng::Image& img) {
         const int hw = (w + 1) / 2, hh = (h + 1) / 2;
         for (int y = 0; y < hh; ++y) {
             for (int x = 0; x < hw; ++x) {
-                const float d = dist(x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f);
-                const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);  // 1-pixel anti-aliased edge
+                const float px0 = x + 0.5f - w / 2.0f, py0 = y + 0.5f - h / 2.0f;
+                const float d = dist(px0, py0);
+                // 1-pixel anti-aliased edges, outside and around the hole.
+                const float cover = std::clamp(0.5f - d, 0.0f, 1.0f) * std::clamp(0.5f + hole(px0, py0), 0.0f, 1.0f);
                 eng::Color c = fill;
                 if (borderWidth > 0) {
                     const float inner = std::clamp(0.5f - (d + borderWidth), 0.0f, 1.0f);
@@ -59,6 +68,12 @@ std::map<Key, eng::TexturePtr>& LookCache() {
     static std::map<Key, eng::TexturePtr> cache;
     return cache;
 }
+using FrameKey = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float,
+                            float, float>;
+std::map<FrameKey, eng::TexturePtr>& FrameCache() {
+    static std::map<FrameKey, eng::TexturePtr> cache;
+    return cache;
+}
 }  // namespace
 
 eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth) {
@@ -68,6 +83,21 @@ eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, 
     auto tex = ShapeTexture("rounded_rect", w, h, fill, border, borderWidth, [=](float x, float y) {
         return RoundedRectDistance(x, y, w / 2.0f, h / 2.0f, std::min(radius, std::min(w, h) / 2.0f));
     });
+    cache[k] = tex;
+    return tex;
+}
+
+eng::TexturePtr RoundedFrameTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth,
+                                    float holeW, float holeH, float holeRadius) {
+    auto& cache = FrameCache();
+    const FrameKey k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth,
+                     holeW, holeH, holeRadius};
+    if (auto it = cache.find(k); it != cache.end()) return it->second;
+    const float hr = std::min(holeRadius, std::min(holeW, holeH) / 2.0f);
+    auto tex = ShapeTexture(
+        "rounded_frame", w, h, fill, border, borderWidth,
+        [=](float x, float y) { return RoundedRectDistance(x, y, w / 2.0f, h / 2.0f, std::min(radius, std::min(w, h) / 2.0f)); },
+        [=](float x, float y) { return RoundedRectDistance(x, y, holeW / 2.0f, holeH / 2.0f, hr); });
     cache[k] = tex;
     return tex;
 }

@@ -23,6 +23,10 @@ eng::GameObject* Icon(eng::GameObject* parent, const std::string& name, const ch
 // A rounded-rectangle look (generated texture), e.g. a button face.
 eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, eng::Color border = {0, 0, 0, 0},
                                    float borderWidth = 0);
+// The same look with a clear rounded-rectangle hole of holeW × holeH pixels (corner radius
+// holeRadius) in its middle: a frame laid over a picture, rounding the picture's corners.
+eng::TexturePtr RoundedFrameTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth,
+                                    float holeW, float holeH, float holeRadius);
 eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border = {0, 0, 0, 0}, float borderWidth = 0);
 
 // How a catalogued text is cased: as written, first letter capital, or all capitals.

@@ -39,17 +39,6 @@ eng::Image UmanjiPremnozeno(const eng::Image& src, int n) {
 
 }  // namespace
 
-void ZiveSlicice::ZaobliUglove(eng::Image& img, float radius) {
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            const float cx = std::clamp(float(x) + 0.5f, radius, float(img.width) - radius);
-            const float cy = std::clamp(float(y) + 0.5f, radius, float(img.height) - radius);
-            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) - radius;
-            img.at(x, y)[3] = uint8_t(std::clamp(0.5f - d, 0.0f, 1.0f) * 255.0f + 0.5f);
-        }
-    }
-}
-
 eng::GameObject* ZiveSlicice::Dugme(int k) const {
     const auto* traka = gameObject()->GetComponent<SlajderZaEfekte>();
     if (!traka || !traka->Parent_za_dugmice || k >= traka->Parent_za_dugmice->childCount()) return nullptr;
@@ -174,15 +163,10 @@ void ZiveSlicice::Nacrtaj(int k) {
     if (slika.width != kStrana || slika.height != kStrana) slika = eng::Image(kStrana, kStrana);
     slika.pixels = osnova_.pixels;
     if (e.spremna) e.spremna->Grade(slika, {0, 0, kStrana, kStrana});
-    if (maska_.width != kStrana) {
-        maska_ = eng::Image(kStrana, kStrana);
-        ZaobliUglove(maska_, radius_uglova);
-    }
-    // The overlay (premultiplied) over the graded picture, then the rounded corners' alpha.
-    uint8_t* p = slika.pixels.data();
-    if (e.vinjeta) eng::raster::BlendPremultipliedRow(p, e.vinjeta->pixels.data(), kStrana * kStrana);
-    const uint8_t* mask = maska_.pixels.data();
-    for (size_t i = 3; i < slika.pixels.size(); i += 4) p[i] = mask[i];
+    // The overlay (premultiplied) over the graded picture, which stays opaque: the
+    // button's face over it rounds its corners.
+    if (e.vinjeta) eng::raster::BlendPremultipliedRow(slika.pixels.data(), e.vinjeta->pixels.data(), kStrana * kStrana);
+    e.slicica->opaqueHint = true;
     e.slicica->MarkChanged();
     e.prikazano = generacija_;
     ++osvezavanja_[size_t(k)];

@@ -8,7 +8,9 @@
 // those in the right half take turns, so that no frame pays for the whole strip and each
 // frame redraws only half of it. A steady picture that changes, or another picture, is
 // shown at once on all of them; a thumbnail that scrolls into view is brought up to
-// date in that frame. Thumbnails out of view are not touched.
+// date in that frame. Thumbnails out of view are not touched. A thumbnail is an opaque
+// square (alpha 255 everywhere): the button's face, a frame laid over it, rounds its
+// corners, so a refresh redraws the thumbnail alone and not what lies under it.
 //
 // It sits on the strip object next to SlajderZaEfekte and reads the button row from it
 // and the tables and overlays from the effect controller (kontrola_efekata), so a
@@ -46,17 +48,12 @@ public:
     std::function<IzvorSlicica()> izvor_slike;
     // Seconds between refreshes while the picture keeps changing.
     float razmak = 1.0f / 15;
-    // Radius of the thumbnails' rounded corners, in pixels.
-    float radius_uglova = kStrana * 0.16f;
 
     // Whether the thumbnail of effect index k is in the main camera's view.
     bool Vidljiva(int k) const;
     // How many times thumbnail k has been redrawn from a picture (for tests and
     // benchmarks).
     int Osvezavanja(int k) const { return k >= 0 && k < 60 ? osvezavanja_[size_t(k)] : 0; }
-
-    // Rounds the corners of a picture through its alpha (the look of every thumbnail).
-    static void ZaobliUglove(eng::Image& img, float radius);
 
     void OnLateUpdate() override;
 
@@ -96,7 +93,6 @@ private:
     std::array<int, 60> osvezavanja_{};
     Pogled pogled_;                  // reused from frame to frame
     eng::Image osnova_;              // the picture at thumbnail size
-    eng::Image maska_;               // rounded-corner alpha
     uint64_t generacija_ = 0;        // bumped whenever osnova_ is resampled
     const eng::Texture* videnaSlika_ = nullptr;
     uint64_t videnaVerzija_ = 0;

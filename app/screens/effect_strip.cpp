@@ -128,7 +128,6 @@ const std::array<eng::TexturePtr, 60>& Slicice() {
             } else {
                 img = Uzorak(k);
             }
-            ZiveSlicice::ZaobliUglove(img, kThumb * 0.16f);
         });
     }
     return slicice;
@@ -162,15 +161,20 @@ eng::GameObject* BuildEffectStrip(SceneContext& ctx, eng::GameObject* parent, co
     auto* poredak = red->AddComponent<kontrolerPoredjajEfekte>();
 
     const auto& slicice = Slicice();
-    const eng::TexturePtr lice = ui::RoundedRectTexture(128, 128, 22, {0.13f, 0.135f, 0.15f, 1.0f},
-                                                        {0.25f, 0.26f, 0.29f, 1.0f}, 2.0f);
+    // The face is a frame laid over the thumbnail: its hole has the thumbnail's size and
+    // rounds its corners, so the thumbnail itself stays an opaque square that replaces what
+    // is under it (the face's middle is never drawn under a thumbnail that changes).
+    constexpr int kLice = 256;
+    constexpr float kRupa = kLice * kSlika / kDugme;
+    const eng::TexturePtr lice = ui::RoundedFrameTexture(kLice, kLice, 44, {0.13f, 0.135f, 0.15f, 1.0f},
+                                                         {0.25f, 0.26f, 0.29f, 1.0f}, 4.0f, kRupa, kRupa, kRupa * 0.16f);
     slajder->tekstovi_ispod_efekata.resize(60, nullptr);
     for (int k = 0; k < 60; ++k) {
         eng::GameObject* dugme = red->CreateChild("efekat_" + std::to_string(k + 1));
         dugme->layer = kLayerUI;
         dugme->AddComponent<eng::BoxCollider>(eng::Vec3{kDugme, kDugme, 0});
-        ui::Sprite(dugme, "lice", {0, 0, 0}, {kDugme, kDugme}, eng::Color::White(), lice, 1);
-        ui::Sprite(dugme, "slicica", {0, 0, -0.01f}, {kSlika, kSlika}, eng::Color::White(), slicice[size_t(k)], 2);
+        ui::Sprite(dugme, "lice", {0, 0, -0.01f}, {kDugme, kDugme}, eng::Color::White(), lice, 2);
+        ui::Sprite(dugme, "slicica", {0, 0, 0}, {kSlika, kSlika}, eng::Color::White(), slicice[size_t(k)], 1);
         // Long names ("InstaRetro", "Earlynews") get a smaller size so they keep to their pitch.
         const std::string& tekst = Podesavanja::imena_efekata[size_t(k)];
         const float velicina = std::max(0.17f, std::min(0.22f, 0.22f * 8.0f / float(std::max<size_t>(tekst.size(), 1))));

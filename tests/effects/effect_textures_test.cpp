@@ -15,6 +15,7 @@
 #include "platform/engine/renderers.h"
 #include "platform/engine/resources.h"
 #include "platform/imaging/codec.h"
+#include "platform/render/renderer.h"
 
 using efekti_test::EffectScene;
 
@@ -79,13 +80,42 @@ TEST(EffectTextures, EveryThumbnailIsGradedByItsOwnTable) {
         const eng::Image& img = r->sprite->image;
         ASSERT_EQ(img.width, ZiveSlicice::kStrana);
         ASSERT_EQ(img.height, ZiveSlicice::kStrana);
-        EXPECT_EQ(img.at(0, 0)[3], 0) << "rounded corner";
+        EXPECT_EQ(img.at(0, 0)[3], 255) << "an opaque square: the face over it rounds its corners";
         EXPECT_EQ(img.at(img.width / 2, img.height / 2)[3], 255);
         uint64_t h = 1469598103934665603ull;
         for (uint8_t b : img.pixels) h = (h ^ b) * 1099511628211ull;
         different.insert(h);
     }
     EXPECT_EQ(different.size(), 60u) << "no two effects share a thumbnail";
+
+    // On the screen each button shows its thumbnail in the middle and the face's fill at
+    // the thumbnail's own corners, which the face's hole rounds off.
+    s.Ucitaj();
+    s.Kadrovi(2);
+    s.efektKamera->SetActive(false);  // this scene's effect camera would clear the whole frame
+    eng::SceneRenderer renderer(1);
+    eng::Image frame;
+    renderer.Render(s.engine.scene(), frame, 1080, 1920);
+    int shown = 0;
+    for (int n = 1; n <= 60; ++n) {
+        SCOPED_TRACE(n);
+        const eng::GameObject* o = s.Dugme(n)->Find("slicica");
+        const auto* r = o->GetComponent<eng::SpriteRenderer>();
+        auto pixel = [&](float fx, float fy) -> const uint8_t* {
+            const eng::Vec3 p = s.kamera->WorldToScreenPoint(o->TransformPoint({fx * r->size.x, fy * r->size.y, 0}));
+            const int x = int(p.x), row = frame.height - 1 - int(p.y);
+            return x >= 0 && x < frame.width && row >= 0 && row < frame.height ? frame.at(x, row) : nullptr;
+        };
+        const uint8_t* middle = pixel(0, 0);
+        const uint8_t* corner = pixel(0.48f, 0.48f);
+        if (!middle || !corner) continue;
+        ++shown;
+        const uint8_t* t = r->sprite->image.at(ZiveSlicice::kStrana / 2, ZiveSlicice::kStrana / 2);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(middle[c], t[c], 12) << "the thumbnail in the middle";
+        const int fill[3] = {33, 34, 38};
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(corner[c], fill[c], 2) << "the face at the corner";
+    }
+    EXPECT_GE(shown, 3) << "buttons in view";
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(LiveThumbnails, VisibleOnesShowThePictureThroughTheirOwnTableAndOverlay) {
     EXPECT_LT(std::abs(rub[0] - 100) + std::abs(rub[1] - 150) + std::abs(rub[2] - 200), 400);
     EXPECT_GT(std::abs(rub[0] - 100) + std::abs(rub[1] - 150) + std::abs(rub[2] - 200), 12) << "the overlay";
     ExpectRgb(s.Piksel(kSupreme, c, 3), 100, 150, 200, "no overlay on Supreme");
-    EXPECT_EQ(s.Piksel(kSupreme, 0, 0)[3], 0) << "rounded corners";
+    EXPECT_EQ(s.Piksel(kSupreme, 0, 0)[3], 255) << "opaque: the button's face rounds the corners";
     // Out of view: never drawn, still the painted sample it was built with.
     EXPECT_FALSE(s.zive->Vidljiva(kLast));
     EXPECT_EQ(s.zive->Osvezavanja(kLast), 0);
