@@ -315,23 +315,41 @@ __attribute__((target("avx2"))) int BlendColourAlphaAvx2(uint8_t* d, const uint8
     return n;
 }
 
-// BlendColourAlphaAvx2 sixteen pixels a step, the last few through masks: the whole row.
-__attribute__((target("avx512f,avx512bw"))) int BlendColourAlphaAvx512(uint8_t* d, const uint8_t* a, int count,
-                                                                      const uint8_t colour[3]) {
+namespace {
+
+// Sixteen pixels of d under sixteen alphas (`sixteen`: the alphas in each 128-bit lane;
+// each is spread over its pixel's four bytes).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i ColourOverSixteen(__m512i sixteen, __m512i dd,
+                                                                                           __m512i lanes) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i lanes = _mm512_set1_epi64(ColourLanes(colour));
     const __m512i spread = _mm512_set_epi32(0x0f0f0f0f, 0x0e0e0e0e, 0x0d0d0d0d, 0x0c0c0c0c, 0x0b0b0b0b, 0x0a0a0a0a,
                                             0x09090909, 0x08080808, 0x07070707, 0x06060606, 0x05050505, 0x04040404,
                                             0x03030303, 0x02020202, 0x01010101, 0x00000000);
-    for (int n = 0; n < count; n += 16, d += 64, a += 16) {
-        const int left = std::min(16, count - n);
+    const __m512i A = _mm512_shuffle_epi8(sixteen, spread);
+    const __m512i lo = ColourOver32(_mm512_unpacklo_epi8(A, zero), _mm512_unpacklo_epi8(dd, zero), lanes);
+    const __m512i hi = ColourOver32(_mm512_unpackhi_epi8(A, zero), _mm512_unpackhi_epi8(dd, zero), lanes);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+}  // namespace
+
+// BlendColourAlphaAvx2 sixteen pixels a step, the last few through masks: the whole row.
+// Only the last step is masked: masked loads and stores cost more than plain ones.
+__attribute__((target("avx512f,avx512bw"))) int BlendColourAlphaAvx512(uint8_t* d, const uint8_t* a, int count,
+                                                                      const uint8_t colour[3]) {
+    const __m512i lanes = _mm512_set1_epi64(ColourLanes(colour));
+    int n = 0;
+    for (; n + 16 <= count; n += 16, d += 64, a += 16) {
+        const __m512i loaded = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+        const __m512i sixteen = _mm512_maskz_shuffle_i32x4(0xffff, loaded, loaded, 0);
+        _mm512_storeu_si512(d, ColourOverSixteen(sixteen, _mm512_loadu_si512(d), lanes));
+    }
+    if (n < count) {
+        const int left = count - n;
         const __mmask16 px = __mmask16((1u << left) - 1);
-        const __m512i sixteen = _mm512_maskz_loadu_epi8(__mmask64((uint64_t(1) << left) - 1), a);
-        const __m512i A = _mm512_shuffle_epi8(_mm512_maskz_shuffle_i32x4(0xffff, sixteen, sixteen, 0), spread);
-        const __m512i dd = _mm512_maskz_loadu_epi32(px, d);
-        const __m512i lo = ColourOver32(_mm512_unpacklo_epi8(A, zero), _mm512_unpacklo_epi8(dd, zero), lanes);
-        const __m512i hi = ColourOver32(_mm512_unpackhi_epi8(A, zero), _mm512_unpackhi_epi8(dd, zero), lanes);
-        _mm512_mask_storeu_epi32(d, px, _mm512_packus_epi16(lo, hi));
+        const __m512i loaded = _mm512_maskz_loadu_epi8(__mmask64((uint64_t(1) << left) - 1), a);
+        const __m512i sixteen = _mm512_maskz_shuffle_i32x4(0xffff, loaded, loaded, 0);
+        _mm512_mask_storeu_epi32(d, px, ColourOverSixteen(sixteen, _mm512_maskz_loadu_epi32(px, d), lanes));
     }
     return count;
 }
