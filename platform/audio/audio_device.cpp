@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -83,9 +84,10 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
 }
 
 // The ALSA library prints its own complaints to stderr (a machine without a sound card
-// gets eight lines of "ALSA lib …" before SDL reports the one failure we log). They go to
-// the log as developer lines instead. SDL loads the library itself, so it is opened
-// here only to set its error handler, and kept open so the handler stays in place.
+// gets dozens of lines of "ALSA lib …" before SDL reports the one failure we log). They
+// go to the log as developer lines instead, each text once a run (the library repeats
+// them for every device it looks at). SDL loads the library itself, so it is opened here
+// only to set its error handler, and kept open so the handler stays in place.
 extern "C" void AlsaComplaint(const char* file, int line, const char* function, int err, const char* fmt, ...) {
     char text[512];
     va_list args;
@@ -95,6 +97,12 @@ extern "C" void AlsaComplaint(const char* file, int line, const char* function, 
     std::string out = std::string("Audio: ALSA: ") + text;
     if (err != 0) out += std::string(" (") + std::strerror(err < 0 ? -err : err) + ")";
     if (file && function) out += std::string(" [") + file + ":" + std::to_string(line) + " " + function + "]";
+    static std::mutex mu;
+    static std::set<std::string> seen;
+    {
+        std::lock_guard lock(mu);
+        if (seen.size() >= 256 || !seen.insert(out).second) return;
+    }
     Log::Developer(LogLevel::Info, out);
 }
 
