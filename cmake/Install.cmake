@@ -82,5 +82,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(VELMORA_RUNTIME_PACKAGES
     fonts-dejavu-core fonts-tlwg-garuda-ttf fonts-wqy-microhei fonts-material-design-icons-iconfont xdg-utils)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${VELMORA_RUNTIME_PACKAGES}")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, libnotify-bin, systemd")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, libnotify-bin, systemd, libdecor-0-plugin-1-cairo")
 include(CPack)

@@ -253,6 +253,10 @@ public:
                 first = r ? r->lastStats().firstChangedRow : 0;
                 end = r ? r->lastStats().endChangedRow : engine_.frame().height;
             }
+            if (settle_ > 0) {
+                --settle_;
+                redraw_ = true;
+            }
             if (useSurface_) {
                 if (engine_.frameChanged() || redraw_) PresentToFramebuffer(engine_.frame(), first, end);
             } else {
@@ -422,6 +426,14 @@ private:
                 engine_.RequestQuit();
                 break;
             case SDL_WINDOWEVENT:
+                // What the window system draws with the window may change with any of its
+                // events (on Wayland the title bar is the application's own, laid over it,
+                // and shows only once the window's picture is presented after it): the
+                // kept frame is presented again in the next frames, even when the scene
+                // does not change.
+                if (e.window.event != SDL_WINDOWEVENT_CLOSE && e.window.event != SDL_WINDOWEVENT_HIDDEN &&
+                    e.window.event != SDL_WINDOWEVENT_MINIMIZED)
+                    settle_ = kSettleFrames;
                 // Minimised (or unmapped, which is all some window managers report) is
                 // the application leaving the foreground; shown again, it comes back.
                 switch (e.window.event) {
@@ -537,6 +549,8 @@ private:
     bool videoStarted_ = false;
     bool headless_ = false;  // a video driver without a display (no input comes)
     bool redraw_ = true;  // the window needs the kept frame presented again
+    static constexpr int kSettleFrames = 2;
+    int settle_ = kSettleFrames;  // frames that present the kept frame again after a window event
     IntRect picture_{0, 0, 1, 1};
     bool mouseDown_ = false, pinch_ = false;
     Vec2 pinchAnchor_;
