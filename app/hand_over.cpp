@@ -21,8 +21,18 @@ void PredajSlikuIzDrugeAplikacije(const std::string& path) {
                                                     eng::SendOptions::RequireReceiver);
 }
 
+void PredajKadHubPostoji(eng::Engine& engine, const std::string& path) {
+    if (Komunikacija::Sistem && Komunikacija::Sistem->gameObject()) {
+        PredajSlikuIzDrugeAplikacije(path);
+        return;
+    }
+    // The start-up gate holds the screens (the hub among them) back until the connection
+    // and the first start's questions are through: ask again in the next frame.
+    engine.Post([&engine, path] { PredajKadHubPostoji(engine, path); });
+}
+
 void PredajKadScenaKrene(eng::Engine& engine, const std::string& path) {
     // Callbacks posted now run at the start of the first frame, before the screens' own
     // start; posting once more from there waits for the second.
-    engine.Post([&engine, path] { engine.Post([path] { PredajSlikuIzDrugeAplikacije(path); }); });
+    engine.Post([&engine, path] { engine.Post([&engine, path] { PredajKadHubPostoji(engine, path); }); });
 }

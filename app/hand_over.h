@@ -13,5 +13,10 @@ class Engine;
 // path is checked again first: it may have gone since it was handed over.
 void PredajSlikuIzDrugeAplikacije(const std::string& path);
 
-// Queues the delivery for the engine's second frame, when every screen has started.
+// Delivers `path` now, or, while the hub is not there yet (the start-up gate keeps the
+// screens back behind its questions or a missing connection), in the first frame it is.
+void PredajKadHubPostoji(eng::Engine& engine, const std::string& path);
+
+// Queues the delivery for the engine's second frame, when every screen has started (or
+// later, as PredajKadHubPostoji).
 void PredajKadScenaKrene(eng::Engine& engine, const std::string& path);

@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         if (!openPath.empty()) PredajKadScenaKrene(engine, openPath);
         if (instance) {
             eng::Status st = instance->Listen([&engine](const std::string& path) {
-                if (!path.empty()) engine.Post([path] { PredajSlikuIzDrugeAplikacije(path); });
+                if (!path.empty()) engine.Post([&engine, path] { PredajKadHubPostoji(engine, path); });
 #ifdef VELMORA_HAS_WINDOW
                 eng::RaiseWindow();
 #endif

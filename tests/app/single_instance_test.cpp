@@ -166,6 +166,39 @@ TEST(SingleInstance, OpenOnAFirstStartDeliversThePicture) {
     EXPECT_EQ(StoredString(data, "putanja_do_slike_iz_galerije_uredjaja"), picture);
 }
 
+// A picture opened with the application on its very first start (the age and consent
+// questions first) or while it waits for a connection is kept until the screens start
+// behind those questions, and is then shown as if it had just arrived.
+TEST(SingleInstance, APictureOpenedBehindTheStartQuestionsIsDeliveredAfterThem) {
+    struct Case {
+        const char* what;
+        const char* profile;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"consent questions", "network = on\nfirst_start_questions = on\n",
+         "wait 0.5\ntap @dugme_nastavi\nwait 0.3\ntap @dugme_prihvati\nwait 1\nquit\n"},
+        {"no connection yet", "network_on_after = 1\n", "wait 2.5\nquit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string data = dir / "data";
+        eng::Image blue(16, 16);
+        blue.Fill(0, 0, 255, 255);
+        const std::string picture = dir / "opened.png";
+        ASSERT_TRUE(eng::WritePngFile(picture, blue).ok());
+        testsupport::WriteFile(dir / "profile.txt", c.profile);
+        testsupport::WriteFile(dir / "s.vms", c.script);
+        AppRun r = RunVelmora({"--headless", "--camera", "synthetic", "--log-level", "info", "--data-dir", data,
+                               "--script", dir / "s.vms", "--device-profile", dir / "profile.txt", "--open", picture},
+                              {"HOME=" + dir.path(), "XDG_PICTURES_DIR=" + (dir / "Pictures")});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("no hub"), std::string::npos) << r.output;
+        EXPECT_EQ(StoredString(data, "putanja_do_slike_iz_galerije_uredjaja"), picture) << r.output;
+    }
+}
+
 // Later starts while the running one takes ten pictures: every later start hands over and
 // exits, and every capture is a picture of its own.
 TEST(SingleInstance, LaterStartsDuringCapturesLoseNoPicture) {
