@@ -44,6 +44,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/log.h"
 #include "platform/device/callbacks.h"
@@ -241,6 +242,10 @@ public:
             }
             const double dt = std::chrono::duration<double>(start - last).count();
             last = start;
+            if (!droppedEarly_.empty() && HasDeviceCallbackReceiver()) {
+                for (const std::string& path : droppedEarly_) DeliverDeviceCallback("IzIntentaNekeDrugeAplikacije", path);
+                droppedEarly_.clear();
+            }
             // A frame has a whole display period to be drawn in: the renderer spreads it
             // over more threads only where one thread would need more than a quarter of
             // it (each thread that joins costs a wake-up and a cold cache).
@@ -482,7 +487,13 @@ private:
                     const std::string path = e.drop.file;
                     SDL_free(e.drop.file);
                     Log::Info("Window: " + path + " dropped on the window");
-                    DeliverDeviceCallback("IzIntentaNekeDrugeAplikacije", path);
+                    if (HasDeviceCallbackReceiver()) {
+                        DeliverDeviceCallback("IzIntentaNekeDrugeAplikacije", path);
+                    } else if (droppedEarly_.size() < kMaxDroppedEarly) {
+                        // Before the application takes callbacks (its screens wait behind
+                        // the start-up questions): kept for it.
+                        droppedEarly_.push_back(path);
+                    }
                 }
                 break;
             case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP:
@@ -550,6 +561,8 @@ private:
     bool headless_ = false;  // a video driver without a display (no input comes)
     bool redraw_ = true;  // the window needs the kept frame presented again
     static constexpr int kSettleFrames = 2;
+    static constexpr size_t kMaxDroppedEarly = 16;
+    std::vector<std::string> droppedEarly_;  // files dropped before anything took callbacks
     int settle_ = kSettleFrames;  // frames that present the kept frame again after a window event
     IntRect picture_{0, 0, 1, 1};
     bool mouseDown_ = false, pinch_ = false;
