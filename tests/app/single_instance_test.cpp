@@ -78,6 +78,15 @@ std::string StoredString(const std::string& dataDir, const char* key) {
     return out;
 }
 
+// A small blue PNG written as dir/name, for a start to open; its path.
+std::string BluePicture(const TempDir& dir, const char* name) {
+    eng::Image blue(16, 16);
+    blue.Fill(0, 0, 255, 255);
+    const std::string picture = dir / name;
+    EXPECT_TRUE(eng::WritePngFile(picture, blue).ok()) << picture;
+    return picture;
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -156,10 +165,7 @@ TEST(SingleInstance, ALaterStartHandsItsPictureOverAndExits) {
 TEST(SingleInstance, OpenOnAFirstStartDeliversThePicture) {
     TempDir dir;
     const std::string data = dir / "data";
-    eng::Image blue(16, 16);
-    blue.Fill(0, 0, 255, 255);
-    const std::string picture = dir / "from elsewhere.png";
-    ASSERT_TRUE(eng::WritePngFile(picture, blue).ok());
+    const std::string picture = BluePicture(dir, "from elsewhere.png");
     AppRun r = RunVelmora({"--headless", "--data-dir", data, "--frames", "5", "--open", picture},
                           {"HOME=" + dir.path(), "XDG_PICTURES_DIR=" + (dir / "Pictures")});
     EXPECT_EQ(r.status, 0) << r.output;
@@ -184,10 +190,7 @@ TEST(SingleInstance, APictureOpenedBehindTheStartQuestionsIsDeliveredAfterThem) 
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string data = dir / "data";
-        eng::Image blue(16, 16);
-        blue.Fill(0, 0, 255, 255);
-        const std::string picture = dir / "opened.png";
-        ASSERT_TRUE(eng::WritePngFile(picture, blue).ok());
+        const std::string picture = BluePicture(dir, "opened.png");
         testsupport::WriteFile(dir / "profile.txt", c.profile);
         testsupport::WriteFile(dir / "s.vms", c.script);
         AppRun r = RunVelmora({"--headless", "--camera", "synthetic", "--log-level", "info", "--data-dir", data,

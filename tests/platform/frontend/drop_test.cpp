@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,30 +17,43 @@
 namespace eng {
 namespace {
 
-TEST(WindowDrop, ADroppedFileIsHandedOverByItsPath) {
-    std::vector<std::pair<std::string, std::string>> got;
-    SetDeviceCallbackReceiver([&](const std::string& name, const std::string& arg) {
+using Callbacks = std::vector<std::pair<std::string, std::string>>;
+
+DeviceCallbackReceiver Recorder(Callbacks& got) {
+    return [&got](const std::string& name, const std::string& arg) {
         got.emplace_back(name, arg);
         return true;
-    });
+    };
+}
+
+// Runs a small engine in a window for `frames` frames with a drop of `path` queued
+// before the first; `before` runs on the engine first (to post callbacks).
+void RunWithDrop(const char* path, int frames, const std::function<void(Engine&)>& before = nullptr) {
     EngineConfig cfg;
     cfg.screenWidth = 90;
     cfg.screenHeight = 160;
     cfg.fixedClock = false;
     Engine engine(cfg);
+    if (before) before(engine);
     // The software renderer: no graphics driver is loaded for the test.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_Event e{};
     e.type = SDL_DROPFILE;
-    e.drop.file = SDL_strdup("/home/me/Pictures/a photo.jpg");
+    e.drop.file = SDL_strdup(path);
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     WindowOptions o;
-    o.maxFrames = 3;
+    o.maxFrames = frames;
     EXPECT_EQ(RunWindow(engine, o), 0);
     SDL_Quit();
     SetDeviceCallbackReceiver(nullptr);
+}
+
+TEST(WindowDrop, ADroppedFileIsHandedOverByItsPath) {
+    Callbacks got;
+    SetDeviceCallbackReceiver(Recorder(got));
+    RunWithDrop("/home/me/Pictures/a photo.jpg", 3);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, "IzIntentaNekeDrugeAplikacije");
     EXPECT_EQ(got[0].second, "/home/me/Pictures/a photo.jpg");
@@ -49,35 +63,11 @@ TEST(WindowDrop, ADroppedFileIsHandedOverByItsPath) {
 // the start-up questions) is kept and handed over once it does, in the next frame.
 TEST(WindowDrop, AFileDroppedBeforeAnythingTakesCallbacksIsHandedOverLater) {
     SetDeviceCallbackReceiver(nullptr);
-    std::vector<std::pair<std::string, std::string>> got;
-    EngineConfig cfg;
-    cfg.screenWidth = 90;
-    cfg.screenHeight = 160;
-    cfg.fixedClock = false;
-    Engine engine(cfg);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    SDL_Event e{};
-    e.type = SDL_DROPFILE;
-    e.drop.file = SDL_strdup("/home/me/Pictures/early.png");
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    // The receiver comes in the third frame.
-    engine.Post([&] {
-        engine.Post([&] {
-            engine.Post([&] {
-                SetDeviceCallbackReceiver([&](const std::string& name, const std::string& arg) {
-                    got.emplace_back(name, arg);
-                    return true;
-                });
-            });
-        });
+    Callbacks got;
+    RunWithDrop("/home/me/Pictures/early.png", 6, [&](Engine& engine) {
+        // The receiver comes in the third frame.
+        engine.Post([&] { engine.Post([&] { engine.Post([&] { SetDeviceCallbackReceiver(Recorder(got)); }); }); });
     });
-    WindowOptions o;
-    o.maxFrames = 6;
-    EXPECT_EQ(RunWindow(engine, o), 0);
-    SDL_Quit();
-    SetDeviceCallbackReceiver(nullptr);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, "IzIntentaNekeDrugeAplikacije");
     EXPECT_EQ(got[0].second, "/home/me/Pictures/early.png");
