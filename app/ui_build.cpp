@@ -63,21 +63,18 @@ eng::TexturePtr ShapeTexture(const char* kind, int w, int h, eng::Color fill, en
                                      std::move(draw));
 }
 
-using Key = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float>;
+// Size, radius, fill, border, border width, kind (0 rounded rectangle, 1 circle, 2 frame)
+// and the frame's hole (width, height, radius; 0 for the others).
+using Key = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float, float,
+                       float, float>;
 std::map<Key, eng::TexturePtr>& LookCache() {
     static std::map<Key, eng::TexturePtr> cache;
-    return cache;
-}
-using FrameKey = std::tuple<int, int, float, float, float, float, float, float, float, float, float, float, float,
-                            float, float>;
-std::map<FrameKey, eng::TexturePtr>& FrameCache() {
-    static std::map<FrameKey, eng::TexturePtr> cache;
     return cache;
 }
 }  // namespace
 
 eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth) {
-    Key k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 0.0f};
+    Key k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 0.0f, 0, 0, 0};
     auto& cache = LookCache();
     if (auto it = cache.find(k); it != cache.end()) return it->second;
     auto tex = ShapeTexture("rounded_rect", w, h, fill, border, borderWidth, [=](float x, float y) {
@@ -89,9 +86,9 @@ eng::TexturePtr RoundedRectTexture(int w, int h, float radius, eng::Color fill, 
 
 eng::TexturePtr RoundedFrameTexture(int w, int h, float radius, eng::Color fill, eng::Color border, float borderWidth,
                                     float holeW, float holeH, float holeRadius) {
-    auto& cache = FrameCache();
-    const FrameKey k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth,
-                     holeW, holeH, holeRadius};
+    auto& cache = LookCache();
+    const Key k{w, h, radius, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 2.0f,
+                holeW, holeH, holeRadius};
     if (auto it = cache.find(k); it != cache.end()) return it->second;
     const float hr = std::min(holeRadius, std::min(holeW, holeH) / 2.0f);
     auto tex = ShapeTexture(
@@ -103,7 +100,8 @@ eng::TexturePtr RoundedFrameTexture(int w, int h, float radius, eng::Color fill,
 }
 
 eng::TexturePtr CircleTexture(int size, eng::Color fill, eng::Color border, float borderWidth) {
-    Key k{size, size, -1.0f, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 1.0f};
+    Key k{size, size, -1.0f, fill.r, fill.g, fill.b, fill.a, border.r, border.g, border.b, border.a, borderWidth, 1.0f,
+          0, 0, 0};
     auto& cache = LookCache();
     if (auto it = cache.find(k); it != cache.end()) return it->second;
     auto tex = ShapeTexture("circle", size, size, fill, border, borderWidth, [=](float x, float y) {

@@ -129,6 +129,7 @@ void ZiveSlicice::Nacrtaj(int k) {
         // The strip's own texture, so two screens' strips never show each other's picture.
         e.slicica = std::make_shared<eng::Texture>(kStrana, kStrana);
         e.slicica->name = "slicica_uzivo_" + std::to_string(k + 1);
+        e.slicica->opaqueHint = true;  // every refresh writes alpha 255
     }
     if (sprajt->sprite != e.slicica) sprajt->sprite = e.slicica;
 
@@ -166,7 +167,6 @@ void ZiveSlicice::Nacrtaj(int k) {
     // The overlay (premultiplied) over the graded picture, which stays opaque: the
     // button's face over it rounds its corners.
     if (e.vinjeta) eng::raster::BlendPremultipliedRow(slika.pixels.data(), e.vinjeta->pixels.data(), kStrana * kStrana);
-    e.slicica->opaqueHint = true;
     e.slicica->MarkChanged();
     e.prikazano = generacija_;
     ++osvezavanja_[size_t(k)];
